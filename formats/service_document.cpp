@@ -5,26 +5,19 @@
 #include "formats/codepage.h"
 #include "formats/error.h"
 #include "formats/xml_support.h"
+#include "platform/atomic_file.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <system_error>
 #include <unordered_set>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace enlazio {
 
@@ -74,16 +67,6 @@ std::string tagOf(const xmlNode* node)
     tag += nodeName(node);
     tag += '>';
     return tag;
-}
-
-std::string hiddenName(const std::filesystem::path& fileName, const std::string& suffix)
-{
-    std::string name(".");
-    name += xml::displayPath(fileName);
-    name += '.';
-    name += suffix;
-    name += ".tmp";
-    return name;
 }
 
 xmlNodePtr requireElement(XmlNode* node, const char* operation)
@@ -221,111 +204,19 @@ void instructionLeavingOut(void* context, const xmlChar* target, const xmlChar* 
         stateOf(context).builders.processingInstruction(context, target, data);
 }
 
-// The file being written: created new next to the target, removed unless it was renamed.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::filesystem::path& target)
-    {
-        static std::atomic<unsigned> counter{0};
-        std::random_device random;
-        const std::filesystem::path folder = target.parent_path();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string suffix = std::to_string(random()) + "-" + std::to_string(counter++);
-            const std::filesystem::path candidate =
-                folder / std::filesystem::path(hiddenName(target.filename(), suffix));
-#ifdef _WIN32
-            m_file = _wfopen(candidate.c_str(), L"wbx");
-            const int failure = errno;
-#else
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            const int failure = errno;
-            if (fd >= 0) {
-                m_file = ::fdopen(fd, "wb");
-                if (m_file == nullptr) {
-                    const int fdopenFailure = errno;
-                    ::close(fd);
-                    std::filesystem::remove(candidate);
-                    m_error = fdopenFailure;
-                    return;
-                }
-            }
-#endif
-            if (m_file != nullptr) {
-                m_path = candidate;
-                return;
-            }
-            if (failure != EEXIST) {
-                m_error = failure;
-                return;
-            }
-        }
-        m_error = EEXIST;
-    }
-
-    ~TemporaryFile()
-    {
-        if (m_file != nullptr)
-            std::fclose(m_file);
-        if (!m_path.empty() && !m_renamed) {
-            std::error_code ignored;
-            std::filesystem::remove(m_path, ignored);
-        }
-    }
-
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool opened() const { return m_file != nullptr; }
-    int error() const { return m_error; }
+// libxml2's output callbacks over the replacing file.
+struct SaveOutput {
+    platform::ReplacingFile& file;
 
     static int write(void* context, const char* buffer, int length)
     {
-        auto* self = static_cast<TemporaryFile*>(context);
+        auto* self = static_cast<SaveOutput*>(context);
         if (length <= 0)
             return 0;
-        if (std::fwrite(buffer, 1, static_cast<std::size_t>(length), self->m_file) != static_cast<std::size_t>(length)) {
-            self->m_error = errno != 0 ? errno : EIO;
-            return -1;
-        }
-        return length;
+        return self->file.write(buffer, static_cast<std::size_t>(length)) ? length : -1;
     }
 
-    static int close(void*) { return 0; } // closed by commit() or the destructor
-
-    // Flushes to the disk and closes; the file is then complete or this returns false.
-    bool finish()
-    {
-        bool ok = std::fflush(m_file) == 0;
-        if (!ok && m_error == 0)
-            m_error = errno;
-#ifdef _WIN32
-        if (ok && _commit(_fileno(m_file)) != 0) {
-#else
-        if (ok && ::fsync(::fileno(m_file)) != 0) {
-#endif
-            ok = false;
-            m_error = errno;
-        }
-        if (std::fclose(m_file) != 0 && ok) {
-            ok = false;
-            m_error = errno;
-        }
-        m_file = nullptr;
-        return ok;
-    }
-
-    void renameTo(const std::filesystem::path& target, std::error_code& ec)
-    {
-        std::filesystem::rename(m_path, target, ec);
-        if (!ec)
-            m_renamed = true;
-    }
-
-private:
-    std::FILE* m_file = nullptr;
-    std::filesystem::path m_path;
-    int m_error = 0;
-    bool m_renamed = false;
+    static int close(void*) { return 0; } // the file is committed or dropped by its owner
 };
 
 // Whether a document written in this encoding can be read again. A reader has to find the
@@ -512,28 +403,25 @@ void ServiceDocument::save(const std::filesystem::path& target) const
 
     xml::ParseErrors libxmlErrors;
     xml::GlobalErrorCapture capture(libxmlErrors);
-    TemporaryFile temporary(target);
+    platform::ReplacingFile temporary(target);
     if (!temporary.opened())
-        throwWriteError(target, "no se puede crear un archivo en su carpeta: " + xml::systemReason(temporary.error()));
+        throwWriteError(target, "no se puede crear un archivo en su carpeta: " + temporary.reason());
 
     // Characters the encoding lacks come out as character references. No reformatting:
     // what the import keeps is written as it was loaded, blanks included.
-    xmlSaveCtxtPtr saver =
-        xmlSaveToIO(&TemporaryFile::write, &TemporaryFile::close, &temporary, encoding.c_str(), 0);
+    SaveOutput output{temporary};
+    xmlSaveCtxtPtr saver = xmlSaveToIO(&SaveOutput::write, &SaveOutput::close, &output, encoding.c_str(), 0);
     if (saver == nullptr)
         throwWriteError(target, "la codificación \"" + encoding + "\" no está disponible");
     const long written = xmlSaveDoc(saver, m_impl->doc);
     const int closed = xmlSaveClose(saver);
-    if (written < 0 || closed < 0 || temporary.error() != 0) {
-        throwWriteError(target, temporary.error() != 0 ? xml::systemReason(temporary.error())
+    if (written < 0 || closed < 0 || !temporary.reason().empty()) {
+        throwWriteError(target, !temporary.reason().empty() ? temporary.reason()
                                 : libxmlErrors.failed() ? libxmlErrors.reason()
                                                         : std::string("libxml2 no pudo escribir el documento"));
     }
-    if (!temporary.finish())
-        throwWriteError(target, xml::systemReason(temporary.error()));
-    temporary.renameTo(target, ec);
-    if (ec)
-        throwWriteError(target, ec.message());
+    if (!temporary.commit())
+        throwWriteError(target, temporary.reason());
 }
 
 std::string ServiceDocument::declaredEncoding() const

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Purpose: a file replaced whole or not at all: written beside its target, flushed to the disk, renamed over it.
+#pragma once
+
+#include "platform/utf8_path.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace enlazio::platform {
+
+// A new, hidden file in the target's folder. commit() flushes it to the disk and renames it
+// over the target; until then the target keeps its old content, and a file never committed
+// is removed when this goes.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::filesystem::path& target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // False when the file could not be created; reason() says why.
+    bool opened() const;
+    // All or nothing; false (and reason()) on a failed or short write.
+    bool write(const void* data, std::size_t size);
+    // Flush, sync, close and rename over the target; false (and reason()) when any step
+    // fails, the target then as it was.
+    bool commit();
+    // The operating system's words for the first failure; empty while nothing failed.
+    const std::string& reason() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+// "name" in the folder of a file being replaced: ".name.<unique>.tmp", out of the way of
+// the programs that list the folder.
+inline std::string hiddenTemporaryName(const std::filesystem::path& target, const std::string& unique)
+{
+    return "." + utf8Path(target.filename()) + "." + unique + ".tmp";
+}
+
+// Renames from over to, replacing a file that is there, the change written through to the
+// disk before it returns. False (and reason) on failure, with both files as they were.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string& reason);
+
+} // namespace enlazio::platform
