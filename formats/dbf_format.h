@@ -98,6 +98,7 @@ enum class OpenMode { Read, ReadWrite, Create };
 struct IoError {
     std::string reason; // the operating system's words
     bool notFound = false;
+    bool inUse = false; // another program holds the file open (Windows opens tables unshared)
 };
 
 class Stream {

@@ -3,6 +3,7 @@
 #include "formats/dbf_format.h"
 
 #include "formats/error.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <charconv>
@@ -479,13 +480,15 @@ Reader Reader::open(const std::filesystem::path& file, std::optional<CodePage> c
 OpenedTable openTable(const std::filesystem::path& file, OpenMode mode, bool lock, std::optional<CodePage> codePage,
                       FileSystem& fs)
 {
-    const std::string label = file.string();
+    const std::string label = utf8Path(file);
     OpenedTable table;
     IoError error;
     table.stream = fs.open(file, mode, error);
     if (!table.stream) {
         if (error.notFound)
             throw Error(ErrorCode::FileNotFound, "No existe la tabla " + label);
+        if (error.inUse)
+            throw Error(ErrorCode::TableLocked, "La tabla " + label + " está abierta en otro programa");
         throw Error(ErrorCode::TableIo, "No se puede abrir la tabla " + label + ": " + error.reason);
     }
     if (lock && !table.stream->tryLockExclusive())
@@ -513,7 +516,7 @@ OpenedTable openTable(const std::filesystem::path& file, OpenMode mode, bool loc
 
 Reader Reader::open(const std::filesystem::path& file, const Options& options, FileSystem& fs)
 {
-    const std::string label = file.string();
+    const std::string label = utf8Path(file);
     Reader r;
     r.m_path = file;
     OpenedTable table = openTable(file, OpenMode::Read, options.exclusive, options.codePage, fs);

@@ -6,16 +6,16 @@
 #include "formats/error.h"
 #include "formats/int_conversion.h"
 #include "formats/win_path.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/utf8_path.h"
 
-#include <cerrno>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <set>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace fs = std::filesystem;
@@ -127,7 +127,7 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         throw Error(ErrorCode::TableIo,
-                    "No se puede crear la tabla " + target.string() + ": no existe la carpeta " + folder.string());
+                    "No se puede crear la tabla " + utf8Path(target) + ": no existe la carpeta " + utf8Path(folder));
 
     std::vector<dbf::FieldDescriptor> descriptors;
     for (const FieldDef& f : layout) {
@@ -141,47 +141,58 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
     // Every spelling of NAME.DBF and NAME.MDX is the same file to the timetable program.
     std::vector<fs::path> tables, indexes;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
+        const std::string entry = utf8Path(it->path().filename());
         if (equalsIgnoringAsciiCase(entry, base + ".DBF"))
             tables.push_back(it->path());
         else if (equalsIgnoringAsciiCase(entry, base + ".MDX"))
             indexes.push_back(it->path());
     }
     if (ec)
-        throw Error(ErrorCode::TableIo, "No se puede leer la carpeta " + folder.string() + ": " + ec.message());
+        throw Error(ErrorCode::TableIo, "No se puede leer la carpeta " + utf8Path(folder) + ": " + ec.message());
 
     // A table file made read-only stays as it is, as the timetable program's engine would
     // leave it, rather than be deleted (the folder's permission would allow that).
     for (const fs::path& table : tables) {
-        if (::faccessat(AT_FDCWD, table.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
-            throw Error(ErrorCode::TableIo, "No se puede crear la tabla " + target.string() + ": " + table.string()
+        if (platform::isReadOnlyFile(table))
+            throw Error(ErrorCode::TableIo, "No se puede crear la tabla " + utf8Path(target) + ": " + utf8Path(table)
                                                 + " es de solo lectura");
     }
+    const auto heldElsewhere = [&](const fs::path& table) {
+        return Error(ErrorCode::TableLocked, "No se puede crear la tabla " + utf8Path(target) + ": " + utf8Path(table)
+                                                 + " está abierta en otro programa");
+    };
     dbf::FileSystem& io = dbf::osFileSystem();
     std::vector<std::unique_ptr<dbf::Stream>> held;
     for (const fs::path& table : tables) {
         dbf::IoError error;
         if (auto stream = io.open(table, dbf::OpenMode::Read, error)) {
             if (!stream->tryLockExclusive())
-                throw Error(ErrorCode::TableLocked, "No se puede crear la tabla " + target.string() + ": "
-                                                        + table.string() + " está abierta en otro programa");
+                throw heldElsewhere(table);
             held.push_back(std::move(stream));
+        } else if (error.inUse) {
+            throw heldElsewhere(table);
         }
     }
     // The new table is written beside the old one first, so that a table that cannot be
     // written (a full disk) leaves the old one as it was instead of nothing.
-    const fs::path fresh = folder / ("." + base + ".DBF." + std::to_string(::getpid()) + ".nueva");
-    dbf::createFile(fresh, descriptors, kAnsiLanguageDriver, io, target.string());
+    const fs::path fresh = folder / ("." + base + ".DBF." + platform::processTag() + ".nueva");
+    dbf::createFile(fresh, descriptors, kAnsiLanguageDriver, io, utf8Path(target));
+    // Let go just before the old files go: Windows deletes no file that a handle holds, ours
+    // included. The run's lock on the exchange folder keeps other runs of the tool out.
+    held.clear();
     try {
         for (const auto& group : {tables, indexes})
             for (const fs::path& file : group) {
                 dbf::IoError error;
-                if (!io.remove(file, error))
-                    throw Error(ErrorCode::TableIo, "No se puede borrar " + file.string() + ": " + error.reason);
+                if (!io.remove(file, error)) {
+                    if (error.inUse)
+                        throw heldElsewhere(file);
+                    throw Error(ErrorCode::TableIo, "No se puede borrar " + utf8Path(file) + ": " + error.reason);
+                }
             }
-        fs::rename(fresh, target, ec);
-        if (ec)
-            throw Error(ErrorCode::TableIo, "No se puede crear la tabla " + target.string() + ": " + ec.message());
+        std::string reason;
+        if (!platform::replaceFile(fresh, target, reason))
+            throw Error(ErrorCode::TableIo, "No se puede crear la tabla " + utf8Path(target) + ": " + reason);
     } catch (...) {
         dbf::IoError ignored;
         io.remove(fresh, ignored);
@@ -235,7 +246,7 @@ struct TableWriter::Impl {
 
     const dbf::Header& header() const { return appender->header(); }
 
-    std::string label() const { return (folder / (name + ".DBF")).string(); }
+    std::string label() const { return utf8Path(folder / (name + ".DBF")); }
 
     void requireRecord() const
     {
@@ -581,7 +592,7 @@ void TableComponent::open(const fs::path& folder)
     const std::string fileName = m_impl->table + ".DBF";
     auto found = findCaseInsensitive(folder, fileName);
     if (!found)
-        m_impl->fail(ErrorCode::FileNotFound, "No existe la tabla " + (folder / fileName).string());
+        m_impl->fail(ErrorCode::FileNotFound, "No existe la tabla " + utf8Path(folder / fileName));
     dbf::Reader::Options options;
     options.exclusive = true;
     try {

@@ -3,6 +3,7 @@
 #include "formats/dbf_format.h"
 
 #include "formats/error.h"
+#include "platform/utf8_path.h"
 
 #include <ctime>
 #include <limits>
@@ -89,7 +90,7 @@ void createFile(const std::filesystem::path& file, const std::vector<FieldDescri
 void createFile(const std::filesystem::path& file, const std::vector<FieldDescriptor>& fields, std::uint8_t languageDriver,
                 FileSystem& fs, std::string_view shownAs)
 {
-    const std::string label = shownAs.empty() ? file.string() : std::string(shownAs);
+    const std::string label = shownAs.empty() ? utf8Path(file) : std::string(shownAs);
     checkFields(label, fields);
 
     const std::size_t headerLength = kHeaderSize + kFieldDescriptorSize * fields.size() + 1;
@@ -135,7 +136,7 @@ Appender Appender::open(const std::filesystem::path& file)
 
 Appender Appender::open(const std::filesystem::path& file, FileSystem& fs)
 {
-    const std::string label = file.string();
+    const std::string label = utf8Path(file);
     Appender a;
     a.m_path = file;
     OpenedTable table = openTable(file, OpenMode::ReadWrite, true, std::nullopt, fs);
@@ -154,7 +155,7 @@ Appender::~Appender() = default;
 
 void Appender::append(std::string_view record)
 {
-    const std::string label = m_path.string();
+    const std::string label = utf8Path(m_path);
     if (!m_stream)
         throw Error(ErrorCode::Internal, "La tabla " + label + " no está abierta");
     if (record.size() != m_header.recordStride)
@@ -178,10 +179,10 @@ void Appender::appendMany(std::string_view records)
 {
     const std::size_t stride = m_header.recordStride;
     if (!m_stream)
-        throw Error(ErrorCode::Internal, "La tabla " + m_path.string() + " no está abierta");
+        throw Error(ErrorCode::Internal, "La tabla " + utf8Path(m_path) + " no está abierta");
     if (stride == 0 || records.size() % stride != 0)
         throw Error(ErrorCode::Internal, std::to_string(records.size()) + " bytes no son registros enteros de la tabla "
-                                             + m_path.string() + ", que los tiene de " + std::to_string(stride));
+                                             + utf8Path(m_path) + ", que los tiene de " + std::to_string(stride));
     const std::size_t count = records.size() / stride;
     if (count == 0)
         return;

@@ -11,13 +11,16 @@ namespace enlazio {
 // The exchange folder as the tool names it.
 inline constexpr std::string_view kExchangeFolderWindows = "C:\\ATEMP";
 
-// Root of drive C: $ENLAZIO_DRIVE_C, else $WINEPREFIX/drive_c, else ~/.wine/drive_c.
+// The two below differ per system (platform/posix, platform/win32).
+
+// Root of drive C:. On Windows "C:\"; elsewhere $ENLAZIO_DRIVE_C, else
+// $WINEPREFIX/drive_c, else ~/.wine/drive_c.
 std::filesystem::path driveCRoot();
 
 // "C:\ATEMP", "c:\atemp\delphos", "\brunm7\DELPHOS.HLP" (root of the current drive, C:)
-// to a path here. Each component is matched against what exists without regard to letter
-// case; components that do not exist keep the spelling as written. Native absolute
-// paths pass through unchanged.
+// to a path here, from UTF-8. Each component is matched against what exists without
+// regard to letter case; components that do not exist keep the spelling as written.
+// Native absolute paths pass through unchanged. On Windows the path is taken as it is.
 std::filesystem::path resolveWindowsPath(std::string_view windowsPath);
 
 // The entry of dir whose name equals name apart from ASCII letter case, preferring an exact match.

@@ -4,6 +4,7 @@
 #include "formats/error.h"
 #include "formats/service_document.h"
 #include "formats/xml_support.h"
+#include "platform/bulk_memory.h"
 
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -21,51 +23,31 @@
 #include <string>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace enlazio {
 
 // ---- BulkAllocator -----------------------------------------------------------------------
-
-namespace {
-
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-
-std::size_t bulkBytes(std::size_t bytes)
-{
-    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
-}
-
-} // namespace
 
 template <typename T>
 T* BulkAllocator<T>::allocate(std::size_t n)
 {
     if (n > SIZE_MAX / sizeof(T))
         throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (n * sizeof(T) >= kHugePage) {
-        void* p = ::mmap(nullptr, bulkBytes(n * sizeof(T)), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+    if (n * sizeof(T) >= platform::kLargeBlock) {
+        void* block = platform::allocateLargeBlock(n * sizeof(T));
+        if (block == nullptr)
             throw std::bad_alloc();
-        ::madvise(p, bulkBytes(n * sizeof(T)), MADV_HUGEPAGE); // a hint: without huge pages it works as before
-        return static_cast<T*>(p);
+        return static_cast<T*>(block);
     }
-#endif
     return std::allocator<T>().allocate(n);
 }
 
 template <typename T>
 void BulkAllocator<T>::deallocate(T* p, std::size_t n) noexcept
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (n * sizeof(T) >= kHugePage) {
-        ::munmap(p, bulkBytes(n * sizeof(T)));
+    if (n * sizeof(T) >= platform::kLargeBlock) {
+        platform::freeLargeBlock(p, n * sizeof(T));
         return;
     }
-#endif
     std::allocator<T>().deallocate(p, n);
 }
 

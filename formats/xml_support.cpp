@@ -3,6 +3,7 @@
 #include "formats/xml_support.h"
 
 #include "formats/error.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <system_error>
@@ -56,11 +57,7 @@ InputFile::InputFile(const std::filesystem::path& path)
         throw Error(ErrorCode::FileNotFound,
                     "No se puede abrir el documento \"" + displayPath(path) + "\": es una carpeta, no un archivo");
     }
-#ifdef _WIN32
-    m_file = _wfopen(path.c_str(), L"rb");
-#else
-    m_file = std::fopen(path.c_str(), "rb");
-#endif
+    m_file = platform::openForReading(path);
     if (m_file == nullptr) {
         throw Error(ErrorCode::FileNotFound,
                     "No se puede abrir el documento \"" + displayPath(path) + "\": " + systemReason(errno));

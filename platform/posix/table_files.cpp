@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: table files on the operating system: positioned reads and writes, and the advisory lock.
+// Purpose: table files on POSIX systems: positioned reads and writes, and the advisory lock (flock).
 #include "formats/dbf_format.h"
 
 #include <cerrno>

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// Purpose: Windows paths on Windows: they name the real folders, and the file system ignores letter case.
+#include "formats/win_path.h"
+
+#include "platform/utf8_path.h"
+
+namespace enlazio {
+
+std::filesystem::path driveCRoot()
+{
+    return std::filesystem::path(L"C:\\");
+}
+
+std::filesystem::path resolveWindowsPath(std::string_view windowsPath)
+{
+    return pathFromUtf8(windowsPath);
+}
+
+} // namespace enlazio
