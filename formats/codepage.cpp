@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Purpose: 8-bit code page tables, built once from the C library's iconv converters.
+// Purpose: 8-bit code pages: text to and from UTF-8 through tables built once from the system's conversion.
 #include "formats/codepage.h"
 
+#include "platform/code_page_tables.h"
+
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,61 +20,47 @@ struct CodePageTable {
     std::array<char32_t, 256> toUnicode {};
     bool asciiUnchanged = false; // bytes below 0x80 are the same characters in UTF-8
     // Basic Multilingual Plane back to a byte; 0 means "not in the code page" (except U+0000).
-    std::vector<unsigned char> fromUnicode = std::vector<unsigned char>(0x10000, 0);
+    std::vector<unsigned char> fromUnicode;
 };
 
-const char* iconvName(CodePage cp)
+unsigned codePageNumber(CodePage cp)
 {
     switch (cp) {
-    case CodePage::Windows1252: return "CP1252";
-    case CodePage::Ibm437: return "IBM437";
-    case CodePage::Ibm850: return "IBM850";
+    case CodePage::Windows1252: return 1252;
+    case CodePage::Ibm437: return 437;
+    case CodePage::Ibm850: return 850;
     }
-    return "CP1252";
+    return 1252;
 }
 
 CodePageTable buildTable(CodePage cp)
 {
     CodePageTable table;
-    iconv_t cd = iconv_open("UTF-32LE", iconvName(cp));
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("iconv cannot convert from ") + iconvName(cp));
-    for (int b = 0; b < 256; ++b) {
-        char in = static_cast<char>(b);
-        unsigned char out[4] = {};
-        char* inPtr = &in;
-        char* outPtr = reinterpret_cast<char*>(out);
-        size_t inLeft = 1, outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char32_t cpValue;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || outLeft != 0)
-            // Windows keeps the few undefined bytes of 1252 as the C1 control of the same
-            // value; doing the same keeps every byte round-trippable.
-            cpValue = b >= 0x80 && b < 0xA0 ? static_cast<char32_t>(b) : kReplacementChar;
-        else
-            cpValue = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-        table.toUnicode[static_cast<size_t>(b)] = cpValue;
-    }
-    iconv_close(cd);
+    table.toUnicode = platform::codePageToUnicode(codePageNumber(cp));
     table.asciiUnchanged = true;
     for (int b = 0; b < 0x80; ++b)
         table.asciiUnchanged = table.asciiUnchanged && table.toUnicode[static_cast<size_t>(b)] == static_cast<char32_t>(b);
-    // Fill in reverse so that, should two bytes share a character, the lower byte wins.
-    for (int b = 255; b >= 1; --b) {
-        char32_t u = table.toUnicode[static_cast<size_t>(b)];
-        if (u < 0x10000 && u != kReplacementChar)
-            table.fromUnicode[u] = static_cast<unsigned char>(b);
-    }
+    table.fromUnicode = platform::unicodeToCodePage(codePageNumber(cp), table.toUnicode);
     return table;
 }
 
 const CodePageTable& tableFor(CodePage cp)
 {
-    // A static local is built once, thread-safely, and costs one test per call after that
-    // (call_once costs a library call each time, and this runs for every value read).
-    static const std::array<CodePageTable, 3> tables = {
-        buildTable(CodePage::Windows1252), buildTable(CodePage::Ibm437), buildTable(CodePage::Ibm850)};
-    return tables[static_cast<size_t>(cp)];
+    // Static locals are built once, thread-safely, and each only when first used (the
+    // DOS code pages only for tables that declare them); after that a call costs one test.
+    switch (cp) {
+    case CodePage::Ibm437: {
+        static const CodePageTable table = buildTable(CodePage::Ibm437);
+        return table;
+    }
+    case CodePage::Ibm850: {
+        static const CodePageTable table = buildTable(CodePage::Ibm850);
+        return table;
+    }
+    case CodePage::Windows1252: break;
+    }
+    static const CodePageTable table = buildTable(CodePage::Windows1252);
+    return table;
 }
 
 void appendUtf8(std::string& out, char32_t c)
