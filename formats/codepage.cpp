@@ -205,6 +205,20 @@ std::string codePageToUtf8(std::string_view bytes, CodePage cp)
     return out;
 }
 
+char32_t codePageChar(unsigned char byte, CodePage cp)
+{
+    return tableFor(cp).toUnicode[byte];
+}
+
+int codePageByteExactly(char32_t c, CodePage cp)
+{
+    if (c == 0)
+        return 0;
+    const CodePageTable& table = tableFor(cp);
+    const unsigned char byte = c < 0x10000 ? table.fromUnicode[c] : 0;
+    return byte != 0 && table.toUnicode[byte] == c ? byte : -1;
+}
+
 std::string recode(std::string_view bytes, CodePage from, CodePage to)
 {
     if (from == to)

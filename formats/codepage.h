@@ -33,6 +33,11 @@ std::string codePageToUtf8(std::string_view bytes, CodePage cp = kAnsiCodePage);
 // 8-bit text from one code page to another (through Unicode), '?' where the target lacks it.
 std::string recode(std::string_view bytes, CodePage from, CodePage to);
 
+// One character each way, exactly: the character a byte stands for, and the byte that
+// stands for a character, or -1 when the code page has none (no best-fit substitute).
+char32_t codePageChar(unsigned char byte, CodePage cp);
+int codePageByteExactly(char32_t c, CodePage cp);
+
 // Letter case folded to small letters as a Spanish locale does on Windows-1252: A-Z,
 // the accented capitals À..Þ (but not ×), and Š, Œ, Ž, Ÿ pair with their small letters.
 std::string foldCaseAnsi(std::string_view ansi);

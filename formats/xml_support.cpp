@@ -3,6 +3,7 @@
 #include "formats/xml_support.h"
 
 #include "formats/error.h"
+#include "formats/xml_encodings.h"
 #include "platform/files.h"
 
 #include <cerrno>
@@ -52,6 +53,8 @@ std::string readableReason(std::string_view message)
 
 InputFile::InputFile(const std::filesystem::path& path)
 {
+    // Every read of a document starts here: its encoding must be known before its first byte.
+    registerEncodings();
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         throw Error(ErrorCode::FileNotFound,
