@@ -7,6 +7,7 @@
 #include "export/conversions.h"
 #include "formats/codepage.h"
 #include "formats/error.h"
+#include "formats/exchange_lock.h"
 #include "formats/int_conversion.h"
 #include "formats/win_path.h"
 
@@ -307,6 +308,7 @@ void TMForm::BExportarClick()
             missingFile(-1);
             return;
         }
+        const ExchangeRunLock lock(exchangeFolder());
         m_run.DocumentoXML.loadSections(file);
         m_desktop.setCursor(AppCursor::HourGlass);
         ExportarMaterias();
@@ -329,6 +331,7 @@ void TMForm::BImportarClick()
             missingFile(0);
             return;
         }
+        const ExchangeRunLock lock(exchangeFolder());
         m_desktop.setCursor(AppCursor::HourGlass);
         m_run.DocumentoXML.loadDocument(file);
         buildResultDocument(m_run.DocumentoXML.document(), file, m_tables, exchangeFolder());

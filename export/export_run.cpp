@@ -4,6 +4,7 @@
 #include "export/table_layouts.h"
 
 #include "formats/error.h"
+#include "formats/exchange_lock.h"
 #include "formats/win_path.h"
 
 namespace enlazio {
@@ -27,6 +28,7 @@ std::vector<TableCount> runExport(const std::filesystem::path& file, const std::
 {
     if (!fileExists(file))
         throw Error(ErrorCode::FileNotFound, "No existe archivo");
+    const ExchangeRunLock lock(exchange);
     // Read whole before the first table is rebuilt, so that a broken document touches none.
     const ServiceSections sections = readServiceSections(file);
     return exportConversions(sections, exchange);

@@ -15,6 +15,7 @@ enum class ErrorCode {
     TableIo,          // reading, writing, creating or deleting a table file failed
     TableFormat,      // a table file whose header or records cannot be true
     TableLocked,      // another instance holds the table open
+    ExchangeBusy,     // another run holds the exchange folder
     FieldNotFound,    // "<component>: No se encuentra el campo 'X'"
     InvalidInteger,   // "'%s' no es un valor entero válido"
     SettingsWrite,    // "Unable to write to <path>"

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the run lock of the exchange folder, as the runs meet it.
+#include "formats/exchange_lock.h"
+
+#include "formats/error.h"
+#include "platform/utf8_path.h"
+
+namespace enlazio {
+
+ExchangeRunLock::ExchangeRunLock(const std::filesystem::path& exchange) : m_lock(exchange)
+{
+    if (m_lock.state() == platform::FolderRunLock::State::Busy)
+        throw Error(ErrorCode::ExchangeBusy,
+                    "La carpeta de intercambio " + utf8Path(exchange)
+                        + " está ocupada por otra exportación o importación de Enlazio; espere a que termine"
+                          " y vuelva a intentarlo");
+}
+
+} // namespace enlazio
