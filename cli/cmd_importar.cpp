@@ -4,6 +4,7 @@
 #include "cli/run_command.h"
 
 #include "import/result_document.h"
+#include "platform/utf8_path.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -34,7 +35,7 @@ int cmdImportar(const std::vector<std::string>& args)
                          [](const std::filesystem::path& file, const std::filesystem::path& exchange) {
                              const ImportSummary summary = runImport(file, exchange);
                              std::puts("Proceso finalizado");
-                             std::printf("Documento de resultado: %s\n", summary.resultPath.string().c_str());
+                             std::printf("Documento de resultado: %s\n", utf8Path(summary.resultPath).c_str());
                              std::printf("Secciones de profesor: %zu\n", summary.teachers);
                              std::printf("Entradas de actividad: %zu\n", summary.activities);
                          });

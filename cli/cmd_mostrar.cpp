@@ -7,6 +7,7 @@
 #include "formats/dbf_format.h"
 #include "formats/error.h"
 #include "formats/win_path.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -243,15 +244,17 @@ int cmdMostrar(const std::vector<std::string>& args)
     std::filesystem::path file;
     // A name with a folder part, or an existing .DBF file here, is that file; anything
     // else names a table of the exchange folder, whatever the letter case of its file.
-    if (table->find('/') != std::string::npos || (endsWithDbf(*table) && fileExists(*table))) {
-        file = *table;
+    if (table->find_first_of("/\\") != std::string::npos) {
+        file = resolveWindowsPath(*table);
+    } else if (endsWithDbf(*table) && fileExists(pathFromUtf8(*table))) {
+        file = pathFromUtf8(*table);
     } else {
         const std::string fileName = endsWithDbf(*table) ? *table : *table + ".DBF";
         const std::filesystem::path folder = exchange ? resolveWindowsPath(*exchange) : exchangeFolder();
         auto found = findCaseInsensitive(folder, fileName);
         if (!found) {
             std::fprintf(stderr, "enlazio-cli mostrar: No existe la tabla %s en la carpeta %s\n", fileName.c_str(),
-                         folder.string().c_str());
+                         utf8Path(folder).c_str());
             return kExitFailed;
         }
         file = *found;
@@ -262,12 +265,12 @@ int cmdMostrar(const std::vector<std::string>& args)
         if (csv)
             printCsv(reader);
         else
-            printListing(reader, file.string());
+            printListing(reader, utf8Path(file));
     } catch (const Error& e) {
         std::fprintf(stderr, "enlazio-cli mostrar: %s\n", e.what());
         return kExitFailed;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "enlazio-cli mostrar: %s: %s\n", file.string().c_str(), e.what());
+        std::fprintf(stderr, "enlazio-cli mostrar: %s: %s\n", utf8Path(file).c_str(), e.what());
         return kExitFailed;
     }
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 // Purpose: enlazio-cli entry point: picks the subcommand.
 #include "cli/commands.h"
 #include "cli/run_command.h"
+#include "platform/console.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,12 +29,14 @@ constexpr const char* kUsage =
 int main(int argc, char** argv)
 {
     using namespace enlazio::cli;
-    if (argc < 2) {
+    enlazio::platform::prepareConsoleOutput();
+    std::vector<std::string> args = enlazio::platform::utf8Arguments(argc, argv);
+    if (args.empty()) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    const std::string command = argv[1];
-    std::vector<std::string> args(argv + 2, argv + argc);
+    const std::string command = args.front();
+    args.erase(args.begin());
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
         return kExitOk;

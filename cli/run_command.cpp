@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "formats/win_path.h"
+#include "platform/utf8_path.h"
 
 #include <cstdio>
 #include <exception>
@@ -67,7 +68,7 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
             std::string problem;
             if (!takeExchange(args, i, dir, problem))
                 return usageError(problem);
-            exchange = dir;
+            exchange = pathFromUtf8(dir);
         } else if (arg.size() > 1 && arg.starts_with("-")) {
             return usageError("opción desconocida '" + arg + "'");
         } else if (file) {
@@ -81,12 +82,13 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
 
     // Tested here, not only in the core: for the core a missing table is a missing file
     // too, but only a missing document has an exit status of its own.
-    if (!fileExists(*file)) {
+    const std::filesystem::path document = pathFromUtf8(*file);
+    if (!fileExists(document)) {
         std::fputs("No existe archivo\n", stderr);
         return kExitNoFile;
     }
     try {
-        run(*file, exchange ? *exchange : exchangeFolder());
+        run(document, exchange ? *exchange : exchangeFolder());
         return kExitOk;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s\n", failure.what());

@@ -3,9 +3,9 @@
 #include "formats/dbf_format.h"
 
 #include "formats/error.h"
+#include "platform/local_date.h"
 #include "platform/utf8_path.h"
 
-#include <ctime>
 #include <limits>
 #include <set>
 
@@ -27,12 +27,10 @@ void putLe32(std::uint8_t* p, std::uint32_t v)
 // Date of last update: year since 1900, month, day.
 void putToday(std::uint8_t* p)
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    p[0] = static_cast<std::uint8_t>(local.tm_year);
-    p[1] = static_cast<std::uint8_t>(local.tm_mon + 1);
-    p[2] = static_cast<std::uint8_t>(local.tm_mday);
+    const platform::LocalDate date = platform::today();
+    p[0] = static_cast<std::uint8_t>(date.year - 1900);
+    p[1] = static_cast<std::uint8_t>(date.month);
+    p[2] = static_cast<std::uint8_t>(date.day);
 }
 
 [[noreturn]] void throwBadLayout(const std::string& label, const std::string& detail)
