@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Purpose: after scripts/build-windows.sh, zip enlazio-cli.exe with the README and the licences of all it links in.
+#
+# Writes dist/enlazio-<version>-windows-x64.zip. BUILD_DIR names another Windows build (default build-windows).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+BUILD_DIR=$(realpath -m "${BUILD_DIR:-build-windows}")
+triplet=x86_64-w64-mingw32
+
+fail() {
+  echo "package-windows.sh: $*" >&2
+  exit 1
+}
+
+packages=(zip binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Instalando paquetes: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The version has one home: project(Enlazio VERSION x.y.z) in CMakeLists.txt.
+version=$(sed -nE 's/^[[:space:]]*project[[:space:]]*\([[:space:]]*Enlazio[[:space:]]+VERSION[[:space:]]+([0-9]+(\.[0-9]+)*).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no se encuentra project(Enlazio VERSION x.y.z) en CMakeLists.txt"
+
+exe=$BUILD_DIR/cli/enlazio-cli.exe
+[ -f "$exe" ] || fail "falta $exe: ejecute antes scripts/build-windows.sh"
+# A build configured before the version changed would ship under the wrong name.
+built=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true)
+[ "$built" = "$version" ] || fail "$BUILD_DIR se configuró para la versión '${built}', no $version: vuelva a ejecutar scripts/build-windows.sh"
+bash tests/windows/check_imports.sh "$exe" || fail "$exe importa DLL que Windows no trae"
+
+xml2_copyright=$(find "$BUILD_DIR/deps/src" -mindepth 2 -maxdepth 2 -path '*/libxml2-*/Copyright' 2>/dev/null | head -n1)
+[ -n "$xml2_copyright" ] || fail "falta el Copyright de libxml2 en $BUILD_DIR/deps/src: ejecute scripts/build-windows.sh"
+
+name=enlazio-$version-windows-x64
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+dir=$stage/$name
+mkdir -p "$dir/licencias"
+
+"$triplet-strip" -o "$dir/enlazio-cli.exe" "$exe"
+cp README.md "$dir/README.md"
+
+if [ -f LICENSE ]; then
+  cp LICENSE "$dir/LICENSE.txt"
+else
+  cat >"$dir/LICENSE.txt" <<'EOF'
+MIT License
+
+Copyright (c) Enlazio developers
+
+Permission is hereby granted, free of charge, to any person obtaining a copy
+of this software and associated documentation files (the "Software"), to deal
+in the Software without restriction, including without limitation the rights
+to use, copy, modify, merge, publish, distribute, sublicense, and/or sell
+copies of the Software, and to permit persons to whom the Software is
+furnished to do so, subject to the following conditions:
+
+The above copyright notice and this permission notice shall be included in all
+copies or substantial portions of the Software.
+
+THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
+IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
+FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE
+AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER
+LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,
+OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE
+SOFTWARE.
+EOF
+fi
+cp "$xml2_copyright" "$dir/licencias/libxml2.txt"
+
+# The runtimes linked in statically: libstdc++ and libgcc (GCC's runtime library exception),
+# winpthread and the C runtime start-up code (mingw-w64). Each licence comes from the Debian
+# package that installed the very file the linker took.
+declare -A seen=()
+for lib in libstdc++.a libgcc.a libgcc_eh.a libwinpthread.a libmingw32.a libmsvcrt.a; do
+  file=$("$triplet-g++-posix" -print-file-name="$lib")
+  [ -f "$file" ] || fail "el compilador no encuentra $lib"
+  pkg=$(dpkg-query -S "$(realpath "$file")" 2>/dev/null | head -n1 | cut -d: -f1)
+  [ -n "$pkg" ] || fail "ningún paquete de Debian instaló $file"
+  [ -z "${seen[$pkg]:-}" ] || continue
+  seen[$pkg]=1
+  copyright=/usr/share/doc/$pkg/copyright
+  [ -f "$copyright" ] || fail "falta $copyright"
+  # gcc's and g++'s packages carry the same text: ship it once.
+  sum=$(sha256sum <"$copyright")
+  [ -z "${seen[$sum]:-}" ] || continue
+  seen[$sum]=1
+  cp "$copyright" "$dir/licencias/$pkg.txt"
+done
+
+mkdir -p dist
+zip_path=$root/dist/$name.zip
+rm -f "$zip_path"
+(cd "$stage" && zip -qr -X "$zip_path" "$name")
+echo "$zip_path"
