@@ -4,9 +4,11 @@
 
 #include "formats/codepage.h"
 #include "formats/error.h"
+#include "formats/xml_content_writer.h"
 #include "formats/xml_support.h"
 #include "platform/atomic_file.h"
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <system_error>
 #include <unordered_set>
 
@@ -95,22 +98,13 @@ void requireValidName(std::string_view name, const char* what)
     known[nextKnown++ % known.size()] = text;
 }
 
-// 8-bit text to UTF-8 for the tree. XML 1.0 has no way to write the control characters
-// other than tab, line feed and carriage return; a document holding one could not be read
-// back, so such a text is refused rather than saved broken.
+// 8-bit text to UTF-8 for the tree, refused when XML cannot hold it (see isSavableText).
 // `where` names the place for the message, and is only asked when there is one to give.
 template <typename Where>
 std::string ansiToXmlText(std::string_view ansi, Where where)
 {
-    for (const char c : ansi) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
-            char code[8];
-            std::snprintf(code, sizeof code, "%02X", byte);
-            throw Error(ErrorCode::XmlWrite, "El texto de " + where() + " contiene el carácter de control 0x" + code +
-                                                 ", que un documento XML no puede guardar");
-        }
-    }
+    if (!xml::isSavableText(ansi))
+        xml::throwUnsavableText(ansi, where());
     return codePageToUtf8(ansi);
 }
 
@@ -204,19 +198,55 @@ void instructionLeavingOut(void* context, const xmlChar* target, const xmlChar* 
         stateOf(context).builders.processingInstruction(context, target, data);
 }
 
-// libxml2's output callbacks over the replacing file.
+// libxml2's output callbacks over the replacing file. With a marker (bytes in the output
+// encoding), the bytes from the marker on are kept apart instead: the marker itself left out,
+// what follows it in `tail`, so that other content can be written in its place.
 struct SaveOutput {
+    SaveOutput(platform::ReplacingFile& output, std::string encodedMarker)
+        : file(output), marker(std::move(encodedMarker))
+    {
+    }
+
     platform::ReplacingFile& file;
+    std::string marker;
+    std::string pending; // written bytes that may end with the start of the marker
+    std::string tail;
+    bool markerSeen = false;
 
     static int write(void* context, const char* buffer, int length)
     {
         auto* self = static_cast<SaveOutput*>(context);
         if (length <= 0)
             return 0;
-        return self->file.write(buffer, static_cast<std::size_t>(length)) ? length : -1;
+        return self->take(std::string_view(buffer, static_cast<std::size_t>(length))) ? length : -1;
     }
 
     static int close(void*) { return 0; } // the file is committed or dropped by its owner
+
+private:
+    bool take(std::string_view bytes)
+    {
+        if (marker.empty())
+            return file.write(bytes.data(), bytes.size());
+        if (markerSeen) {
+            tail.append(bytes);
+            return true;
+        }
+        pending.append(bytes);
+        const std::size_t at = pending.find(marker);
+        if (at != std::string::npos) {
+            markerSeen = true;
+            tail.assign(pending, at + marker.size());
+            const bool written = file.write(pending.data(), at);
+            pending.clear();
+            return written;
+        }
+        // All but what could still be the start of the marker goes on to the file.
+        const std::size_t ready = pending.size() - std::min(pending.size(), marker.size() - 1);
+        const bool written = file.write(pending.data(), ready);
+        pending.erase(0, ready);
+        return written;
+    }
 };
 
 // Whether a document written in this encoding can be read again. A reader has to find the
@@ -390,38 +420,129 @@ void ServiceDocument::appendChild(XmlNode* parent, XmlNode* child)
     m_impl->detached.erase(node);
 }
 
-void ServiceDocument::save(const std::filesystem::path& target) const
+namespace {
+
+// The encoding a save writes: the declared one, or UTF-8 when none was declared or when a
+// declared one would hide the result from its readers (the result then declares UTF-8).
+std::string saveEncodingOf(const std::string& declared)
+{
+    return declared.empty() || !readsBack(declared) ? std::string("UTF-8") : declared;
+}
+
+// Empty elements as xmlsave writes them: <a></a> in a document it takes for XHTML (from its
+// DOCTYPE) or when asked for globally, <a/> otherwise.
+bool emptyAsPair(xmlDocPtr doc)
+{
+    const xmlDtd* dtd = xmlGetIntSubset(doc);
+    return xmlSaveNoEmptyTags != 0 || (dtd != nullptr && xmlIsXHTML(dtd->SystemID, dtd->ExternalID) > 0);
+}
+
+void refuseSource(const std::filesystem::path& target, const std::filesystem::path& source)
 {
     std::error_code ec;
-    if (std::filesystem::equivalent(target, m_impl->source, ec)) {
+    if (std::filesystem::equivalent(target, source, ec))
         throwWriteError(target, "es el documento de origen, que no se modifica");
-    }
-    const std::string declared = declaredEncoding();
-    // A declared encoding that would hide the result from its readers gives way to UTF-8;
-    // the result then declares UTF-8.
-    const std::string encoding = declared.empty() || !readsBack(declared) ? std::string("UTF-8") : declared;
+}
 
-    xml::ParseErrors libxmlErrors;
-    xml::GlobalErrorCapture capture(libxmlErrors);
-    platform::ReplacingFile temporary(target);
+void requireOpened(const platform::ReplacingFile& temporary, const std::filesystem::path& target)
+{
     if (!temporary.opened())
         throwWriteError(target, "no se puede crear un archivo en su carpeta: " + temporary.reason());
+}
 
-    // Characters the encoding lacks come out as character references. No reformatting:
-    // what the import keeps is written as it was loaded, blanks included.
-    SaveOutput output{temporary};
+// The whole tree through `output`. Characters the encoding lacks come out as character
+// references. No reformatting: what the import keeps is written as it was loaded, blanks included.
+void saveTree(xmlDocPtr doc, const std::string& encoding, SaveOutput& output, const std::filesystem::path& target)
+{
+    xml::ParseErrors libxmlErrors;
+    xml::GlobalErrorCapture capture(libxmlErrors);
     xmlSaveCtxtPtr saver = xmlSaveToIO(&SaveOutput::write, &SaveOutput::close, &output, encoding.c_str(), 0);
     if (saver == nullptr)
         throwWriteError(target, "la codificación \"" + encoding + "\" no está disponible");
-    const long written = xmlSaveDoc(saver, m_impl->doc);
+    const long written = xmlSaveDoc(saver, doc);
     const int closed = xmlSaveClose(saver);
-    if (written < 0 || closed < 0 || !temporary.reason().empty()) {
-        throwWriteError(target, !temporary.reason().empty() ? temporary.reason()
+    if (written < 0 || closed < 0 || !output.file.reason().empty()) {
+        throwWriteError(target, !output.file.reason().empty() ? output.file.reason()
                                 : libxmlErrors.failed() ? libxmlErrors.reason()
                                                         : std::string("libxml2 no pudo escribir el documento"));
     }
+}
+
+void commit(platform::ReplacingFile& temporary, const std::filesystem::path& target)
+{
     if (!temporary.commit())
         throwWriteError(target, temporary.reason());
+}
+
+// A comment no document holds: 128 random bits.
+std::string markerText()
+{
+    std::random_device random;
+    char text[64];
+    std::snprintf(text, sizeof text, "enlazio-%08x%08x%08x%08x", random(), random(), random(), random());
+    return text;
+}
+
+} // namespace
+
+void ServiceDocument::save(const std::filesystem::path& target) const
+{
+    refuseSource(target, m_impl->source);
+    const std::string encoding = saveEncodingOf(declaredEncoding());
+    platform::ReplacingFile temporary(target);
+    requireOpened(temporary, target);
+    SaveOutput output(temporary, {});
+    saveTree(m_impl->doc, encoding, output, target);
+    commit(temporary, target);
+}
+
+bool ServiceDocument::appendsExactly() const
+{
+    return xml::XmlContentEncoder(saveEncodingOf(declaredEncoding()), emptyAsPair(m_impl->doc)).exact();
+}
+
+void ServiceDocument::saveAppending(const std::filesystem::path& target, XmlNode* element,
+                                    const std::function<void(xml::XmlContentWriter&)>& appendContent)
+{
+    xmlNodePtr parent = requireElement(element, "añadir contenido al guardar");
+    refuseSource(target, m_impl->source);
+    const std::string encoding = saveEncodingOf(declaredEncoding());
+    const xml::XmlContentEncoder encoder(encoding, emptyAsPair(m_impl->doc));
+    if (!encoder.exact())
+        throw Error(ErrorCode::Internal, "Documento de servicio: su codificación no admite escribir el contenido aparte");
+
+    // The tree is saved with a marker where the content goes: what comes before it is
+    // written to the file at once, what comes after it is kept until the content is written.
+    const std::string marker = markerText();
+    xmlNodePtr markerNode = xmlNewDocComment(m_impl->doc, xmlText(marker));
+    if (markerNode == nullptr || xmlAddChild(parent, markerNode) == nullptr) {
+        xmlFreeNode(markerNode);
+        throw Error(ErrorCode::Internal, "Sin memoria para guardar el documento");
+    }
+    platform::ReplacingFile temporary(target);
+    SaveOutput output(temporary, encoder.markup("<!--" + marker + "-->"));
+    try {
+        requireOpened(temporary, target);
+        saveTree(m_impl->doc, encoding, output, target);
+    } catch (...) {
+        xmlUnlinkNode(markerNode);
+        xmlFreeNode(markerNode);
+        throw;
+    }
+    xmlUnlinkNode(markerNode);
+    xmlFreeNode(markerNode);
+    if (!output.markerSeen)
+        throw Error(ErrorCode::Internal, "Documento de servicio: el elemento que recibe el contenido no se guardó");
+
+    xml::XmlContentWriter writer(encoder, [&](const char* data, std::size_t size) {
+        if (!temporary.write(data, size))
+            throwWriteError(target, temporary.reason());
+    });
+    appendContent(writer);
+    writer.flush();
+    if (!temporary.write(output.tail.data(), output.tail.size()))
+        throwWriteError(target, temporary.reason());
+    commit(temporary, target);
 }
 
 std::string ServiceDocument::declaredEncoding() const

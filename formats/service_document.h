@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace enlazio {
+
+namespace xml {
+class XmlContentWriter; // formats/xml_content_writer.h
+}
 
 // Memory for the bulk of a large document's sections: blocks of 2 MB and more are asked
 // of the system as huge pages where it offers them, so that filling them costs a page
@@ -121,6 +126,18 @@ public:
     // as it was and no temporary file is left. Refuses to replace the loaded file itself.
     // Throws Error(XmlWrite) naming the target and the reason.
     void save(const std::filesystem::path& target) const;
+
+    // The same save with more content for `element` than its nodes: after its last child,
+    // what appendContent writes through the writer it is given, straight into the file, so
+    // that large content never becomes nodes. The bytes are those save() writes once that
+    // content is appended as nodes; the tree is left as it was. The part of the tree that
+    // follows the element is held in memory until the content is written. An exception
+    // from appendContent leaves no file behind, an older target as it was.
+    // Only where appendsExactly(): the save's encoding converts character by character
+    // (not, say, ISO-2022-JP); elsewhere it throws Error(Internal) and writes nothing.
+    bool appendsExactly() const;
+    void saveAppending(const std::filesystem::path& target, XmlNode* element,
+                       const std::function<void(xml::XmlContentWriter&)>& appendContent);
 
     std::string declaredEncoding() const; // "" when none was declared
 

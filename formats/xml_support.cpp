@@ -7,6 +7,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace enlazio::xml {
@@ -165,6 +166,20 @@ void throwParseError(const std::filesystem::path& file, const ParseErrors& error
     if (errors.failed())
         throwParseError(file, errors.line(), errors.reason());
     throwParseError(file, 0, "el analizador XML se detuvo sin dar el motivo");
+}
+
+void throwUnsavableText(std::string_view ansi, const std::string& where)
+{
+    for (const char c : ansi) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!isSavableText(std::string_view(&c, 1))) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%02X", byte);
+            throw Error(ErrorCode::XmlWrite, "El texto de " + where + " contiene el carácter de control 0x" + code +
+                                                 ", que un documento XML no puede guardar");
+        }
+    }
+    throw Error(ErrorCode::Internal, "El texto de " + where + " se puede guardar");
 }
 
 std::string_view trimControlAndSpace(std::string_view utf8)

@@ -92,6 +92,21 @@ private:
 // Same as throwParseError, from what ParseErrors collected (or from a failed read, or a bare failure).
 [[noreturn]] void throwParseError(const std::filesystem::path& file, const ParseErrors& errors, const InputFile& input);
 
+// XML 1.0 has no way to write the control characters other than tab, line feed and carriage
+// return: a document holding one could not be read back, so such a text is refused rather
+// than saved broken. `where` names the text in the message ("<salida>").
+inline bool isSavableText(std::string_view ansi)
+{
+    for (const char c : ansi) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+            return false;
+    }
+    return true;
+}
+// Throws Error(XmlWrite) naming the first such character of `ansi`.
+[[noreturn]] void throwUnsavableText(std::string_view ansi, const std::string& where);
+
 // Every code unit up to U+0020 removed at both ends. In UTF-8 those are exactly the bytes
 // up to 0x20, since every byte of a multi-byte sequence is 0x80 or more.
 std::string_view trimControlAndSpace(std::string_view utf8);

@@ -2,24 +2,13 @@
 // Purpose: the import run: the timetable in SOLUC becomes the output part of the service document.
 #pragma once
 
-#include "formats/dbf_table.h"
 #include "formats/service_document.h"
+#include "import/result_plan.h"
 
 #include <cstddef>
 #include <filesystem>
 
 namespace enlazio {
-
-// The window's seven table components, closed until an import run opens them.
-struct ImportTables {
-    TableComponent nomAsg{"wwTableNomAsg", "ASIGNOMT"};
-    TableComponent profesor{"wwTableProfesor", "PROFT"};
-    TableComponent aulas{"wwTableAulas", "AULAT"};
-    TableComponent grupos{"wwTableGrupos", "GRUPOST"};
-    TableComponent asig{"wwTableAsig", "ASIGT"};
-    TableComponent tramos{"wwTableTramos", "DIASHORAST"};
-    TableComponent soluc{"wwTableSoluc", "SOLUC"};
-};
 
 struct ImportSummary {
     std::filesystem::path resultPath;
@@ -31,12 +20,23 @@ struct ImportSummary {
 std::filesystem::path resultPathFor(const std::filesystem::path& chosenFile);
 
 // Rebuilds SALIDAS of doc from the tables in exchange and saves the result beside
-// chosenFile. The tables are closed at the end whatever happens. Throws Error.
+// chosenFile. The tables are closed before the result is written, whatever happens. The
+// new content goes straight into the file, never into the tree: the tree keeps the new
+// SALIDAS (or, with two, the second old one) without it. Throws Error.
 ImportSummary buildResultDocument(ServiceDocument& doc, const std::filesystem::path& chosenFile,
                                   ImportTables& tables, const std::filesystem::path& exchange);
 
+// The same result built the way it first was: every element of the new content a node of
+// the tree, and the tree saved whole (about 13 bytes of memory per byte of result). The
+// same bytes; what buildResultDocument falls back on for an encoding that cannot be written
+// piece by piece, and the reference it is checked against.
+ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const std::filesystem::path& chosenFile,
+                                        ImportTables& tables, const std::filesystem::path& exchange);
+
 // The import run without a window: Error(FileNotFound, "No existe archivo") when no file
-// exists at `file`; then load the tree and build the result.
+// exists at `file`; then the document is read (on a second thread) while the tables are,
+// and the result written. A document that cannot be read or rewritten fails the run with
+// its own error before any error of the tables, as when it was read first.
 ImportSummary runImport(const std::filesystem::path& file, const std::filesystem::path& exchange);
 
 } // namespace enlazio

@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the table walk of the import run: PROFT, each teacher's SOLUC rows and the five lookups, into a plan.
+#include "import/result_plan.h"
+
+#include "formats/day_letters.h"
+#include "formats/error.h"
+#include "formats/xml_support.h"
+
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace enlazio {
+namespace {
+
+// A field of a table component looked up by name the first time it is needed, so a table
+// that lacks it fails where a walk would first have read it, and not before.
+class LazyField {
+public:
+    LazyField(const TableComponent& table, std::string_view name) : m_table(table), m_name(name) {}
+
+    std::size_t index()
+    {
+        if (!m_index)
+            m_index = m_table.fieldIndex(m_name);
+        return *m_index;
+    }
+    std::string textAt(std::size_t row) { return m_table.textAt(row, index()); }
+    std::int32_t integerAt(std::size_t row) { return m_table.integerAt(row, index()); }
+
+private:
+    const TableComponent& m_table;
+    std::string_view m_name;
+    std::optional<std::size_t> m_index;
+};
+
+// First row whose key fields equal the key, as a walk from the first row would find it.
+// The index is built at the first lookup; an empty table is never indexed, since a walk
+// over it reads no field at all.
+class Lookup {
+public:
+    Lookup(const TableComponent& table, std::vector<std::string> keyFields)
+        : m_table(table), m_keyFields(std::move(keyFields))
+    {
+    }
+
+    std::optional<std::size_t> find(std::initializer_list<std::string_view> key)
+    {
+        if (!prepare())
+            return std::nullopt;
+        return m_index->find(key);
+    }
+    std::optional<std::size_t> find(std::string_view key)
+    {
+        if (!prepare())
+            return std::nullopt;
+        return m_index->find(key);
+    }
+
+private:
+    bool prepare()
+    {
+        if (!m_prepared) {
+            if (m_table.rowCount() > 0)
+                m_index.emplace(m_table, m_keyFields);
+            m_prepared = true;
+        }
+        return m_index.has_value();
+    }
+
+    const TableComponent& m_table;
+    std::vector<std::string> m_keyFields;
+    bool m_prepared = false;
+    std::optional<FirstMatchIndex> m_index;
+};
+
+// The rows of SOLUC per teacher code, grouped once instead of filtering the table per
+// teacher: each group holds exactly the rows the filter "PROF= '<code>'" passes, in table
+// order (exact comparison, case and blanks significant).
+class SolucByTeacher {
+public:
+    explicit SolucByTeacher(const TableComponent& soluc) : m_soluc(soluc) {}
+
+    const std::vector<std::size_t>& rowsOf(const std::string& teacherCode)
+    {
+        if (!m_grouped) {
+            const std::size_t prof = m_soluc.fieldIndex("PROF");
+            const std::size_t rows = m_soluc.rowCount();
+            for (std::size_t row = 0; row < rows; ++row)
+                m_groups[m_soluc.textAt(row, prof)].push_back(row);
+            m_grouped = true;
+        }
+        auto it = m_groups.find(teacherCode);
+        return it == m_groups.end() ? m_none : it->second;
+    }
+
+private:
+    const TableComponent& m_soluc;
+    bool m_grouped = false;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_groups;
+    const std::vector<std::size_t> m_none;
+};
+
+// Closes the seven components in their fixed order when the walk leaves, also by an error,
+// so that a later export run finds every table free.
+class ClosesTables {
+public:
+    explicit ClosesTables(ImportTables& tables) : m_tables(tables) {}
+    ClosesTables(const ClosesTables&) = delete;
+    ClosesTables& operator=(const ClosesTables&) = delete;
+    ~ClosesTables()
+    {
+        for (TableComponent* table : {&m_tables.soluc, &m_tables.grupos, &m_tables.profesor, &m_tables.aulas,
+                                      &m_tables.nomAsg, &m_tables.tramos, &m_tables.asig}) {
+            try {
+                table->close();
+            } catch (...) {
+                // A close that fails must neither hide the run's own error nor skip the other tables.
+            }
+        }
+    }
+
+private:
+    ImportTables& m_tables;
+};
+
+// Day letter of a timetable day read as text: "1".."7" give L M X J V S D, anything else none.
+std::string_view dayLetter(std::string_view dayText)
+{
+    return dayText.size() == 1 && dayText[0] >= '1' && dayText[0] <= '7' ? dayLetterOfNumber(dayText[0] - '0')
+                                                                           : std::string_view {};
+}
+
+std::string slotKey(std::string_view dayText, std::int32_t hour)
+{
+    return std::string(dayLetter(dayText)) + std::to_string(hour);
+}
+
+constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
+
+// Everything the teacher loop needs, opened and prepared once per run.
+class Planner {
+public:
+    Planner(ImportTables& tables, const fs::path& exchange) : m_tables(tables), m_exchange(exchange) {}
+
+    ResultPlan plan()
+    {
+        TableComponent& profesor = m_tables.profesor;
+        for (profesor.first(); !profesor.eof(); profesor.next()) {
+            const std::string employee = profesor.asString("X_EMPLEADO");
+            const std::string takingOffice = profesor.asString("F_TOMAPOS");
+            ResultPlan::Teacher teacher{};
+            teacher.employee = store(employee);
+            teacher.takingOffice = store(takingOffice);
+            teacher.firstActivity = m_plan.activities.size();
+
+            const std::string teacherCode = profesor.asString("ABREV");
+            for (std::size_t row : m_solucRows.rowsOf(teacherCode)) {
+                // Rows Aularis could not place carry day 0; they take no number.
+                if (m_solucDia.integerAt(row) == 0)
+                    continue;
+                m_plan.activities.push_back(activity(row));
+            }
+            teacher.activityCount = m_plan.activities.size() - teacher.firstActivity;
+            m_plan.teachers.push_back(teacher);
+        }
+        return std::move(m_plan);
+    }
+
+private:
+    // A text that goes into the result: checked here, where the value would be written.
+    std::uint32_t store(std::string text)
+    {
+        if (!xml::isSavableText(text))
+            xml::throwUnsavableText(text, "<salida>");
+        m_plan.texts.push_back(std::move(text));
+        return static_cast<std::uint32_t>(m_plan.texts.size() - 1);
+    }
+
+    // A text of a looked-up row, stored the first time that row gives it.
+    std::uint32_t storeOnce(std::vector<std::uint32_t>& cache, const TableComponent& table, std::size_t row,
+                            LazyField& field)
+    {
+        if (cache.empty())
+            cache.assign(table.rowCount(), kNotYet);
+        if (cache[row] == kNotYet) {
+            std::string text = field.textAt(row);
+            cache[row] = text.empty() ? ResultPlan::kEmpty : store(std::move(text));
+        }
+        return cache[row];
+    }
+
+    ResultPlan::Activity activity(std::size_t row)
+    {
+        ResultPlan::Activity a{};
+        const std::string subject = m_solucAsig.textAt(row);
+        a.text[0] = ResultPlan::kDefaultActivityCode;
+        if (auto match = m_subjects.find(subject)) {
+            if (m_activityCodeOf.empty())
+                m_activityCodeOf.assign(m_tables.nomAsg.rowCount(), kNotYet);
+            std::uint32_t& code = m_activityCodeOf[*match];
+            if (code == kNotYet) {
+                std::string materia = m_subjectMateria.textAt(*match);
+                code = materia.starts_with('G') ? store(std::move(materia))
+                                                : ResultPlan::kDefaultActivityCode;
+            }
+            a.text[0] = code;
+        }
+
+        const std::string dayText = m_solucDia.textAt(row);
+        const std::string key = slotKey(dayText, m_solucHora.integerAt(row));
+        a.text[1] = a.text[2] = ResultPlan::kEmpty;
+        if (auto match = m_slots.find(key)) {
+            // Both read before either is written, as the day and the slot code always were.
+            if (m_slotDayOf.empty()) {
+                m_slotDayOf.assign(m_tables.tramos.rowCount(), kNotYet);
+                m_slotCodeOf.assign(m_tables.tramos.rowCount(), kNotYet);
+            }
+            if (m_slotDayOf[*match] == kNotYet) {
+                std::string day = m_slotDia.textAt(*match);
+                std::string code = m_slotCoddiho.textAt(*match);
+                m_slotDayOf[*match] = day.empty() ? ResultPlan::kEmpty : store(std::move(day));
+                m_slotCodeOf[*match] = code.empty() ? ResultPlan::kEmpty : store(std::move(code));
+            }
+            a.text[1] = m_slotDayOf[*match];
+            a.text[2] = m_slotCodeOf[*match];
+        }
+
+        const std::string room = m_solucAula.textAt(row);
+        a.text[3] = ResultPlan::kEmpty;
+        if (auto match = m_rooms.find(room))
+            a.text[3] = storeOnce(m_roomIdOf, m_tables.aulas, *match, m_roomDepcentro);
+
+        const std::string group = m_solucCodgrupo.textAt(row);
+        a.text[4] = ResultPlan::kEmpty;
+        if (auto match = m_groups.find(group))
+            a.text[4] = storeOnce(m_unitIdOf, m_tables.grupos, *match, m_groupUnidad);
+
+        // ASIGT is opened only once an activity needs it.
+        m_tables.asig.open(m_exchange);
+        a.text[5] = ResultPlan::kEmpty;
+        if (auto match = m_assignments.find({subject, group}))
+            a.text[5] = storeOnce(m_groupSubjectOf, m_tables.asig, *match, m_assignmentMateria);
+        return a;
+    }
+
+    ImportTables& m_tables;
+    const fs::path& m_exchange;
+    ResultPlan m_plan;
+
+    SolucByTeacher m_solucRows{m_tables.soluc};
+    LazyField m_solucDia{m_tables.soluc, "DIA"};
+    LazyField m_solucHora{m_tables.soluc, "HORA"};
+    LazyField m_solucAsig{m_tables.soluc, "ASIG"};
+    LazyField m_solucAula{m_tables.soluc, "AULA"};
+    LazyField m_solucCodgrupo{m_tables.soluc, "CODGRUPO"};
+
+    Lookup m_subjects{m_tables.nomAsg, {"COD"}};
+    LazyField m_subjectMateria{m_tables.nomAsg, "MATERIA"};
+    Lookup m_slots{m_tables.tramos, {"DIHO"}};
+    LazyField m_slotDia{m_tables.tramos, "DIA"};
+    LazyField m_slotCoddiho{m_tables.tramos, "CODDIHO"};
+    Lookup m_rooms{m_tables.aulas, {"ABREV"}};
+    LazyField m_roomDepcentro{m_tables.aulas, "DEPCENTRO"};
+    Lookup m_groups{m_tables.grupos, {"ABREV"}};
+    LazyField m_groupUnidad{m_tables.grupos, "UNIDAD"};
+    Lookup m_assignments{m_tables.asig, {"CASIG", "CGRUP"}};
+    LazyField m_assignmentMateria{m_tables.asig, "MATERIA"};
+
+    // Per looked-up row, the text it gives, once read.
+    std::vector<std::uint32_t> m_activityCodeOf, m_slotDayOf, m_slotCodeOf, m_roomIdOf, m_unitIdOf, m_groupSubjectOf;
+};
+
+} // namespace
+
+ResultPlan planResult(ImportTables& tables, const fs::path& exchange)
+{
+    ClosesTables closeAtEnd(tables);
+    for (TableComponent* table :
+         {&tables.soluc, &tables.grupos, &tables.profesor, &tables.aulas, &tables.nomAsg, &tables.tramos})
+        table->open(exchange);
+    Planner planner(tables, exchange);
+    return planner.plan();
+}
+
+} // namespace enlazio

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// Purpose: what the seven tables put in the new output part, read once per run, before any of it is written.
+#pragma once
+
+#include "formats/dbf_table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace enlazio {
+
+// The window's seven table components, closed until an import run opens them.
+struct ImportTables {
+    TableComponent nomAsg{"wwTableNomAsg", "ASIGNOMT"};
+    TableComponent profesor{"wwTableProfesor", "PROFT"};
+    TableComponent aulas{"wwTableAulas", "AULAT"};
+    TableComponent grupos{"wwTableGrupos", "GRUPOST"};
+    TableComponent asig{"wwTableAsig", "ASIGT"};
+    TableComponent tramos{"wwTableTramos", "DIASHORAST"};
+    TableComponent soluc{"wwTableSoluc", "SOLUC"};
+};
+
+// The values of the output part, in the order they are written.
+enum class Dato : std::uint8_t {
+    CnError, TeError, XEmpleado, FTomapos, XActividad, NDiasemana, XTramo, XDepcentro, XUnidad, XMateriaomc
+};
+inline constexpr std::string_view kDatoNames[] = {"CN_ERROR",    "TE_ERROR", "X_EMPLEADO", "F_TOMAPOS",
+                                                  "X_ACTIVIDAD", "N_DIASEMANA", "X_TRAMO", "X_DEPCENTRO",
+                                                  "X_UNIDAD",    "X_MATERIAOMC"};
+
+// The whole new output part in a compact form: every text once, and each activity as the
+// six texts it writes. 24 bytes an activity, so that a run of a million SOLUC rows holds
+// the plan in a few tens of MB, and the tables are closed before the result is written.
+struct ResultPlan {
+    // 8-bit texts (Windows-1252), each checked to be one XML can hold. A text taken from a
+    // looked-up row is stored once for all the activities that take it.
+    std::vector<std::string> texts{"", "G439", "0", "Servicio finalizado Correctamente"};
+    static constexpr std::uint32_t kEmpty = 0, kDefaultActivityCode = 1, kStatusCode = 2, kStatusText = 3;
+
+    struct Activity {
+        std::uint32_t text[6]; // X_ACTIVIDAD ... X_MATERIAOMC
+    };
+    struct Teacher {
+        std::uint32_t employee, takingOffice; // X_EMPLEADO, F_TOMAPOS
+        std::size_t firstActivity, activityCount;
+    };
+    std::vector<Teacher> teachers;
+    std::vector<Activity> activities;
+};
+
+// Opens the six tables and, at the first activity, ASIGT; walks PROFT and each teacher's
+// SOLUC rows with the lookups the result needs, and closes all seven whatever happens.
+// Fails as writing each value in turn would: Error from the tables (a missing table or
+// field, a DIA that is no integer) or Error(XmlWrite) for the first text XML cannot hold.
+ResultPlan planResult(ImportTables& tables, const std::filesystem::path& exchange);
+
+} // namespace enlazio
