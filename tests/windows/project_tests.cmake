@@ -1,0 +1,22 @@
+# SPDX-License-Identifier: MIT
+# Purpose: the Windows build's own tests under Wine: its programs import only system DLLs, and the
+# command line against the Linux build (the same bytes), held tables, non-ASCII paths, one run at a time.
+set(ENLAZIO_LINUX_BUILD "" CACHE PATH "Linux build tree whose enlazio-cli and hold_run_lock the Windows tests compare with")
+
+add_executable(hold_open ${CMAKE_CURRENT_LIST_DIR}/hold_open.cpp)
+target_link_options(hold_open PRIVATE -municode)
+enlazio_warnings(hold_open)
+
+add_test(NAME windows.imports
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh
+    $<TARGET_FILE:enlazio-cli> $<TARGET_FILE:enlazio_unit_tests> $<TARGET_FILE:hold_run_lock>)
+set_tests_properties(windows.imports PROPERTIES LABELS windows)
+
+foreach(case IN ITEMS same_bytes held_tables non_ascii_paths one_run_at_a_time failures)
+  add_test(NAME windows.cli.${case}
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/windows_cli.py ${case})
+  set_tests_properties(windows.cli.${case} PROPERTIES
+    LABELS "windows;cli"
+    TIMEOUT 600
+    ENVIRONMENT "ENLAZIO_CLI_EXE=$<TARGET_FILE:enlazio-cli>;ENLAZIO_HOLD_OPEN_EXE=$<TARGET_FILE:hold_open>;ENLAZIO_HOLD_LOCK_EXE=$<TARGET_FILE:hold_run_lock>;ENLAZIO_LINUX_BUILD=${ENLAZIO_LINUX_BUILD};ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
+endforeach()

@@ -1,0 +1,332 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# Purpose: enlazio-cli.exe under Wine against the Linux build: the same bytes from the same input,
+# tables held open by another program, non-ASCII paths, one run at a time, and the usual failures.
+"""Usage: windows_cli.py CASE
+
+Environment: ENLAZIO_CLI_EXE, ENLAZIO_HOLD_OPEN_EXE, ENLAZIO_HOLD_LOCK_EXE (Windows programs),
+ENLAZIO_LINUX_BUILD (the Linux build tree), ENLAZIO_SOURCE_DIR, ENLAZIO_WINE_RUN (scripts/wine-run.sh).
+Cases: same_bytes, held_tables, non_ascii_paths, one_run_at_a_time, failures.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+CLI_EXE = os.environ["ENLAZIO_CLI_EXE"]
+HOLD_OPEN_EXE = os.environ["ENLAZIO_HOLD_OPEN_EXE"]
+HOLD_LOCK_EXE = os.environ["ENLAZIO_HOLD_LOCK_EXE"]
+WINE_RUN = os.environ["ENLAZIO_WINE_RUN"]
+SOURCE = os.environ["ENLAZIO_SOURCE_DIR"]
+LINUX_BUILD = os.environ.get("ENLAZIO_LINUX_BUILD", "")
+SAMPLE = os.path.join(SOURCE, "samples", "ies_fuente_nueva.xml")
+SAMPLE_SOLUC = os.path.join(SOURCE, "samples", "SOLUC.DBF")
+EDGE = os.path.join(SOURCE, "tests", "data", "export", "edge_cases.xml")
+TABLES = ["ASIGNOMT", "PROFT", "AULAT", "GRUPOST", "ASIGT", "DIASHORAST"]
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+def linux_program(name):
+    path = os.path.join(LINUX_BUILD, *name.split("/"))
+    check(LINUX_BUILD and os.access(path, os.X_OK),
+          f"falta el programa de Linux {path}: configure la compilación de Windows con -DENLAZIO_LINUX_BUILD")
+    return path
+
+
+def windows_path(path):
+    """The Unix path as a Windows program under Wine names it (drive Z: is /)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_windows(*args, program=None):
+    command = [WINE_RUN, program or CLI_EXE, *args]
+    return subprocess.run(command, capture_output=True, timeout=300)
+
+
+def run_linux(*args):
+    return subprocess.run([linux_program("cli/enlazio-cli"), *args], capture_output=True, timeout=300)
+
+
+def text(output):
+    return output.decode("utf-8")
+
+
+def snapshot(folder):
+    result = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            result[name] = f.read()
+    return result
+
+
+def copy(source, target):
+    with open(source, "rb") as f:
+        data = f.read()
+    with open(target, "wb") as f:
+        f.write(data)
+
+
+def expect_finished(result, what):
+    check(result.returncode == 0,
+          f"{what}: estado {result.returncode}\n{text(result.stdout)}\n{text(result.stderr)}")
+    check(text(result.stdout).startswith("Proceso finalizado"), f"{what}: {text(result.stdout)!r}")
+
+
+def utf16_copy(source, target):
+    """The document in UTF-16 with a byte-order mark: its characters are all within windows-1252."""
+    with open(source, "rb") as f:
+        document = f.read().decode("iso-8859-1")
+    document = document.replace('encoding="ISO-8859-1"', 'encoding="UTF-16"', 1)
+    with open(target, "wb") as f:
+        f.write(document.encode("utf-16"))
+
+
+def both_builds(work, name, document, soluc):
+    """Exports (and with a SOLUC, imports) the document with each build in folders of its own;
+    returns {build: (tables and result bytes, mostrar --csv output of every table)}."""
+    outcome = {}
+    for build in ("linux", "windows"):
+        folder = os.path.join(work, f"{name}-{build}")
+        exchange = os.path.join(folder, "ATEMP")
+        os.makedirs(exchange)
+        chosen = os.path.join(folder, os.path.basename(document))
+        copy(document, chosen)
+        if build == "linux":
+            run, path = run_linux, (lambda p: p)
+        else:
+            run, path = run_windows, windows_path
+        expect_finished(run("exportar", path(chosen), "--exchange", path(exchange)), f"{build}: exportar {name}")
+        if soluc:
+            copy(soluc, os.path.join(exchange, "SOLUC.DBF"))
+            expect_finished(run("importar", path(chosen), "--exchange", path(exchange)), f"{build}: importar {name}")
+        files = snapshot(exchange)
+        if soluc:
+            with open(os.path.join(folder, "ResultadoAulix" + os.path.basename(document)), "rb") as f:
+                files["resultado"] = f.read()
+        listings = {}
+        for table in TABLES:
+            shown = run("mostrar", table, "--exchange", path(exchange), "--csv")
+            check(shown.returncode == 0, f"{build}: mostrar {table}: {text(shown.stderr)}")
+            listings[table] = shown.stdout
+        outcome[build] = (files, listings)
+    return outcome
+
+
+def case_same_bytes(work):
+    utf16 = os.path.join(work, "utf16.xml")
+    utf16_copy(SAMPLE, utf16)
+    for name, document, soluc in (("muestra", SAMPLE, SAMPLE_SOLUC), ("bordes", EDGE, None),
+                                  ("utf16", utf16, SAMPLE_SOLUC)):
+        outcome = both_builds(work, name, document, soluc)
+        linux_files, linux_listings = outcome["linux"]
+        windows_files, windows_listings = outcome["windows"]
+        check(sorted(linux_files) == sorted(windows_files),
+              f"{name}: archivos distintos: {sorted(linux_files)} / {sorted(windows_files)}")
+        expected = set(TABLES) | ({"SOLUC", "resultado"} if soluc else set())
+        check({n.split(".")[0] for n in linux_files} == expected, f"{name}: {sorted(linux_files)}")
+        for file in linux_files:
+            check(linux_files[file] == windows_files[file], f"{name}: {file} no es igual byte a byte en las dos compilaciones")
+        for table in TABLES:
+            check(linux_listings[table] == windows_listings[table], f"{name}: mostrar {table} --csv difiere")
+        # Accents came through, so the equality above says something about the code page.
+        check(name == "bordes" or "á".encode() in b"".join(linux_listings.values()),
+              f"{name}: ningún carácter acentuado en las tablas")
+    return "tablas, resultado y mostrar iguales en Linux y Windows (muestra, bordes, UTF-16)"
+
+
+def start_holder(args):
+    holder = subprocess.Popen([WINE_RUN, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+    line = holder.stdout.readline().decode().strip()
+    check(line in ("abierto", "retenido"), f"{args[0]} no empezó: {line!r} {holder.stderr.read1(4096)!r}")
+    return holder
+
+
+def stop_holder(holder):
+    holder.stdin.close()
+    holder.wait(timeout=60)
+
+
+def case_held_tables(work):
+    exchange = os.path.join(work, "ATEMP")
+    os.makedirs(exchange)
+    chosen = os.path.join(work, "centro.xml")
+    copy(SAMPLE, chosen)
+    expect_finished(run_windows("exportar", windows_path(chosen), "--exchange", windows_path(exchange)),
+                    "exportar inicial")
+    copy(SAMPLE_SOLUC, os.path.join(exchange, "SOLUC.DBF"))
+    for verb, table in (("exportar", "PROFT"), ("exportar", "DIASHORAST"), ("importar", "SOLUC"),
+                        ("importar", "AULAT")):
+        before = snapshot(exchange)
+        holder = start_holder([HOLD_OPEN_EXE, windows_path(os.path.join(exchange, table + ".DBF"))])
+        try:
+            result = run_windows(verb, windows_path(chosen), "--exchange", windows_path(exchange))
+        finally:
+            stop_holder(holder)
+        message = text(result.stderr)
+        check(result.returncode == 1, f"{verb} con {table} abierta: estado {result.returncode} {message}")
+        check(table + ".DBF" in message and "está abierta en otro programa" in message,
+              f"{verb} con {table} abierta: {message!r}")
+        if verb == "importar":
+            check(snapshot(exchange) == before, f"{verb}: la carpeta cambió")
+            check(not os.path.exists(os.path.join(work, "ResultadoAulixcentro.xml")), f"{verb}: dejó un resultado")
+        else:
+            # The tables before the held one are rebuilt, as in any failed export; the held one
+            # and those after it are as they were.
+            after = snapshot(exchange)
+            for later in TABLES[TABLES.index(table):]:
+                check(after[later + ".DBF"] == before[later + ".DBF"], f"{verb}: {later} cambió")
+            check(sorted(after) == sorted(before), f"{verb}: {sorted(after)}")
+    return "una tabla abierta en otro programa detiene exportar e importar con su nombre"
+
+
+def case_non_ascii_paths(work):
+    # "Ω" is in no Western code page, so only the UTF-16 file names reach it.
+    folder = os.path.join(work, "Documentos ñ € Ω")
+    exchange = os.path.join(work, "intercambio ñ€Ω")
+    os.makedirs(folder)
+    os.makedirs(exchange)
+    chosen = os.path.join(folder, "centro ñ€Ω.xml")
+    copy(SAMPLE, chosen)
+    result = run_windows("exportar", windows_path(chosen), "--exchange", windows_path(exchange))
+    expect_finished(result, "exportar con ruta no ASCII")
+    check(sorted(os.listdir(exchange)) == sorted(t + ".DBF" for t in TABLES), f"{sorted(os.listdir(exchange))}")
+    copy(SAMPLE_SOLUC, os.path.join(exchange, "SOLUC.DBF"))
+    result = run_windows("importar", windows_path(chosen), "--exchange", windows_path(exchange))
+    expect_finished(result, "importar con ruta no ASCII")
+    produced = os.path.join(folder, "ResultadoAulixcentro ñ€Ω.xml")
+    check(os.path.isfile(produced), f"falta {produced}: {os.listdir(folder)}")
+    check(windows_path(produced) in text(result.stdout), f"la salida no nombra el resultado: {text(result.stdout)!r}")
+    shown = run_windows("mostrar", windows_path(os.path.join(exchange, "PROFT.DBF")))
+    check(shown.returncode == 0 and "intercambio ñ€Ω" in text(shown.stdout), text(shown.stdout)[:200])
+    missing = run_windows("exportar", windows_path(os.path.join(folder, "no está ñ€Ω.xml")))
+    check(missing.returncode == 3 and text(missing.stderr) == "No existe archivo\n", text(missing.stderr))
+    return "documento, carpeta de intercambio y resultado con ñ, € y Ω"
+
+
+def big_copy(target, repeats):
+    """The sample with its output part repeated: a run long enough to be caught in progress."""
+    with open(SAMPLE, "rb") as f:
+        document = f.read()
+    start = document.index(b"<SALIDAS>") + len(b"<SALIDAS>")
+    end = document.index(b"</SALIDAS>")
+    with open(target, "wb") as f:
+        f.write(document[:start] + document[start:end] * repeats + document[end:])
+
+
+def case_one_run_at_a_time(work):
+    first, second = os.path.join(work, "primero.xml"), os.path.join(work, "segundo.xml")
+    big_copy(first, 400)
+    big_copy(second, 401)
+    reference = {}
+    for document in (first, second):
+        folder = os.path.join(work, "ref-" + os.path.basename(document))
+        os.makedirs(folder)
+        expect_finished(run_linux("exportar", document, "--exchange", folder), "referencia")
+        reference[document] = snapshot(folder)
+    check(reference[first]["PROFT.DBF"] != reference[second]["PROFT.DBF"], "los dos documentos dan las mismas tablas")
+
+    # Two Windows runs started together: one finishes, the other is refused and touches nothing.
+    exchange = os.path.join(work, "ATEMP")
+    os.makedirs(exchange)
+    runs = [subprocess.Popen([WINE_RUN, CLI_EXE, "exportar", windows_path(d), "--exchange", windows_path(exchange)],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE) for d in (first, second)]
+    outcomes = [(r.wait(timeout=300), text(r.stdout.read()), text(r.stderr.read())) for r in runs]
+    finished = [i for i, o in enumerate(outcomes) if o[0] == 0]
+    refused = [i for i, o in enumerate(outcomes) if o[0] == 1 and "está ocupada por otra exportación" in o[2]]
+    check(len(finished) == 1 and len(refused) == 1, f"dos ejecuciones a la vez: {outcomes}")
+    winner = (first, second)[finished[0]]
+    check(snapshot(exchange) == reference[winner], "las seis tablas no son todas del documento que terminó")
+
+    # Across the builds: a run of either build in progress keeps the other's out.
+    for holder_args, refused_run in (
+            ([HOLD_LOCK_EXE, windows_path(exchange)],
+             lambda: run_linux("exportar", second, "--exchange", exchange)),
+            (None, lambda: run_windows("importar", windows_path(first), "--exchange", windows_path(exchange)))):
+        before = snapshot(exchange)
+        if holder_args:
+            holder = start_holder(holder_args)
+        else:
+            holder = subprocess.Popen([linux_program("tests/hold_run_lock"), exchange], stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE)
+            check(holder.stdout.readline().decode().strip() == "retenido", "hold_run_lock de Linux no empezó")
+        try:
+            result = refused_run()
+        finally:
+            stop_holder(holder)
+        check(result.returncode == 1 and "está ocupada por otra exportación" in text(result.stderr),
+              f"con la carpeta retenida por la otra compilación: {result.returncode} {text(result.stderr)!r}")
+        after = snapshot(exchange)
+        after.pop("ENLAZIO.LCK", None)
+        before.pop("ENLAZIO.LCK", None)
+        check(after == before, "la ejecución rechazada cambió la carpeta")
+    check("ENLAZIO.LCK" not in os.listdir(exchange), "quedó el archivo de bloqueo")
+    return "una ejecución a la vez por carpeta, entre procesos de Windows y entre las dos compilaciones"
+
+
+def case_failures(work):
+    exchange = os.path.join(work, "ATEMP")
+    os.makedirs(exchange)
+    chosen = os.path.join(work, "centro.xml")
+    copy(SAMPLE, chosen)
+    broken = os.path.join(work, "roto.xml")
+    with open(broken, "wb") as f:
+        f.write(b"<SERVICIO><SALIDAS><listasal seq='MATERIAS'>")
+    expect_finished(run_windows("exportar", windows_path(chosen), "--exchange", windows_path(exchange)), "exportar")
+    tables = snapshot(exchange)
+    cases = [
+        ("sin argumentos", [], 2, "uso: enlazio-cli"),
+        ("orden desconocida", ["borrar"], 2, "orden desconocida 'borrar'"),
+        ("opción desconocida", ["exportar", windows_path(chosen), "--nada"], 2, "opción desconocida '--nada'"),
+        ("no existe el documento", ["exportar", windows_path(chosen + ".no")], 3, "No existe archivo"),
+        ("documento roto", ["exportar", windows_path(broken), "--exchange", windows_path(exchange)], 1,
+         "no es un XML bien formado"),
+        ("sin carpeta de intercambio", ["exportar", windows_path(chosen), "--exchange",
+                                        windows_path(os.path.join(work, "no-hay"))], 1, "no existe la carpeta"),
+        ("importar sin SOLUC", ["importar", windows_path(chosen), "--exchange", windows_path(exchange)], 1, "SOLUC"),
+        ("mostrar tabla que falta", ["mostrar", "NADA", "--exchange", windows_path(exchange)], 1,
+         "No existe la tabla NADA.DBF"),
+    ]
+    for what, args, status, message in cases:
+        result = run_windows(*args)
+        check(result.returncode == status, f"{what}: estado {result.returncode}, se esperaba {status}: {text(result.stderr)!r}")
+        check(message in text(result.stderr), f"{what}: {text(result.stderr)!r}")
+        check(snapshot(exchange) == tables, f"{what}: la carpeta cambió")
+    check(not os.path.exists(os.path.join(work, "ResultadoAulixcentro.xml")), "importar sin SOLUC dejó un resultado")
+
+    # A table made read-only (Wine shows a file without write permission as read-only) stays.
+    os.chmod(os.path.join(exchange, "AULAT.DBF"), 0o444)
+    try:
+        result = run_windows("exportar", windows_path(chosen), "--exchange", windows_path(exchange))
+    finally:
+        os.chmod(os.path.join(exchange, "AULAT.DBF"), 0o644)
+    check(result.returncode == 1 and "es de solo lectura" in text(result.stderr), text(result.stderr))
+    check(snapshot(exchange)["AULAT.DBF"] == tables["AULAT.DBF"], "la tabla de solo lectura cambió")
+
+    version = run_windows("--version")
+    check(version.returncode == 0 and text(version.stdout).startswith("enlazio-cli "), text(version.stdout))
+    return f"{len(cases) + 2} fallos con su estado y su mensaje, la carpeta intacta"
+
+
+def main():
+    if len(sys.argv) != 2 or f"case_{sys.argv[1]}" not in globals():
+        sys.exit(__doc__)
+    with tempfile.TemporaryDirectory(prefix="enlazio-windows-") as work:
+        try:
+            said = globals()[f"case_{sys.argv[1]}"](work)
+        except CheckFailed as failure:
+            sys.exit(f"FALLO: {failure}")
+    print(f"bien: {said}")
+
+
+if __name__ == "__main__":
+    main()
