@@ -3,6 +3,7 @@
 #include "import/result_document.h"
 
 #include "formats/error.h"
+#include "formats/exchange_lock.h"
 #include "formats/win_path.h"
 #include "formats/xml_content_writer.h"
 #include "platform/utf8_path.h"
@@ -240,6 +241,7 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange)
 {
     if (!fileExists(file))
         throw Error(ErrorCode::FileNotFound, "No existe archivo");
+    const ExchangeRunLock lock(exchange);
     // The run proper. The document is read on a second thread while this one reads the
     // tables; its old output part is replaced, so it is only checked, never held in memory.
     std::future<ServiceDocument> reading;
