@@ -80,6 +80,17 @@ XmlContentEncoder::XmlContentEncoder(const std::string& encoding, bool emptyAsPa
     if (!m_handler)
         return;
     bool failed = false;
+    // Each piece from the converter's first state: a converter that keeps one (ISO-2022-JP
+    // switching character sets, say) then writes a run of pieces otherwise than the pieces
+    // one after another, and the comparison below finds it out.
+    auto convertFresh = [&](std::string_view utf8) {
+        std::unique_ptr<xmlCharEncodingHandler, HandlerCloser> fresh(xmlFindCharEncodingHandler(encoding.c_str()));
+        if (!fresh) {
+            failed = true;
+            return std::string();
+        }
+        return convertWith(fresh.get(), utf8, failed);
+    };
     std::string whole; // every piece in a row, converted at once below
     std::string pieces;
     auto fill = [&](Table& table, std::string_view (*escape)(char)) {
@@ -89,7 +100,7 @@ XmlContentEncoder::XmlContentEncoder(const std::string& encoding, bool emptyAsPa
             const char c = static_cast<char>(byte);
             const std::string_view escaped = escape(c);
             const std::string utf8 = escaped.empty() ? codePageToUtf8(std::string_view(&c, 1)) : std::string(escaped);
-            const std::string bytes = convertWith(m_handler.get(), utf8, failed);
+            const std::string bytes = convertFresh(utf8);
             if (bytes.size() > sizeof(Piece::bytes)) {
                 failed = true;
                 continue;
@@ -104,10 +115,8 @@ XmlContentEncoder::XmlContentEncoder(const std::string& encoding, bool emptyAsPa
     fill(m_attribute, &escapeInAttribute);
     const std::string markupSample = "<salida dato=\"X_0\"></salida><listasal/>";
     whole += markupSample;
-    pieces += convertWith(m_handler.get(), markupSample, failed);
-    // A converter with a state (ISO-2022-JP switching character sets, say) writes a run of
-    // characters otherwise than the characters one by one: then this cannot be exact.
-    m_exact = !failed && convertWith(m_handler.get(), whole, failed) == pieces && !failed;
+    pieces += convertFresh(markupSample);
+    m_exact = !failed && convertFresh(whole) == pieces && !failed;
 }
 
 void XmlContentEncoder::HandlerCloser::operator()(xmlCharEncodingHandler* handler) const

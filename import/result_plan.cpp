@@ -174,6 +174,8 @@ private:
     // A text that goes into the result: checked here, where the value would be written.
     std::uint32_t store(std::string text)
     {
+        if (text.empty())
+            return ResultPlan::kEmpty;
         if (!xml::isSavableText(text))
             xml::throwUnsavableText(text, "<salida>");
         m_plan.texts.push_back(std::move(text));
@@ -188,7 +190,7 @@ private:
             cache.assign(table.rowCount(), kNotYet);
         if (cache[row] == kNotYet) {
             std::string text = field.textAt(row);
-            cache[row] = text.empty() ? ResultPlan::kEmpty : store(std::move(text));
+            cache[row] = store(std::move(text));
         }
         return cache[row];
     }
@@ -222,8 +224,8 @@ private:
             if (m_slotDayOf[*match] == kNotYet) {
                 std::string day = m_slotDia.textAt(*match);
                 std::string code = m_slotCoddiho.textAt(*match);
-                m_slotDayOf[*match] = day.empty() ? ResultPlan::kEmpty : store(std::move(day));
-                m_slotCodeOf[*match] = code.empty() ? ResultPlan::kEmpty : store(std::move(code));
+                m_slotDayOf[*match] = store(std::move(day));
+                m_slotCodeOf[*match] = store(std::move(code));
             }
             a.text[1] = m_slotDayOf[*match];
             a.text[2] = m_slotCodeOf[*match];

@@ -36,7 +36,8 @@ inline constexpr std::string_view kDatoNames[] = {"CN_ERROR",    "TE_ERROR", "X_
 // six texts it writes. 24 bytes an activity, so that a run of a million SOLUC rows holds
 // the plan in a few tens of MB, and the tables are closed before the result is written.
 struct ResultPlan {
-    // 8-bit texts (Windows-1252), each checked to be one XML can hold. A text taken from a
+    // 8-bit texts (Windows-1252), each checked to be one XML can hold; an empty one is always
+    // kEmpty, so that its element is written empty. A text taken from a
     // looked-up row is stored once for all the activities that take it.
     std::vector<std::string> texts{"", "G439", "0", "Servicio finalizado Correctamente"};
     static constexpr std::uint32_t kEmpty = 0, kDefaultActivityCode = 1, kStatusCode = 2, kStatusText = 3;
