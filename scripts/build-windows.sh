@@ -102,7 +102,10 @@ build_deps() {
   mkdir -p "$DEPS_DIR/src"
   local start=$SECONDS
 
-  if ! apt-cache showsrc libxml2 2>/dev/null | grep -qxF "Version: $xml2_version"; then
+  # Read whole first: grep -q would close the pipe early and pipefail would call that a failure.
+  local sources
+  sources=$(apt-cache showsrc libxml2 2>/dev/null || true)
+  if ! grep -qxF "Version: $xml2_version" <<<"$sources"; then
     add_deb_src
   fi
   # As root apt would download as _apt, which cannot write here; it says so and goes on as root anyway.
