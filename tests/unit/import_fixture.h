@@ -4,6 +4,7 @@
 
 #include "export/table_layouts.h"
 #include "formats/dbf_table.h"
+#include "platform/utf8_path.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ inline void outlineElement(xmlNode* element, int depth, std::string& out)
 
 struct ParsedDocument {
     explicit ParsedDocument(const fs::path& file)
-        : doc(xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET))
+        : doc(xmlReadFile(enlazio::utf8Path(file).c_str(), nullptr, XML_PARSE_NONET))
     {
     }
     ~ParsedDocument() { xmlFreeDoc(doc); }
