@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the import run per SOLUC row at growing sizes, next to reading its seven tables and saving its result alone.
+// Purpose: the import run per SOLUC row at growing sizes, next to its floor: reading its seven tables, writing a file of its result's size.
 #include "bench/workload.h"
 
 #include "export/conversions.h"
 #include "import/result_document.h"
+#include "platform/atomic_file.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -112,31 +114,46 @@ void readTables(benchmark::State& state)
     perRow(state, f.rows);
 }
 
-// The result of one import run, loaded as a tree; one size at a time, for the repetitions
-// of one benchmark, which come one after another.
-const ServiceDocument& resultOf(const Fixture& f)
+// The size of the result of one import run, once per size.
+std::uintmax_t resultBytes(const Fixture& f)
 {
-    static std::size_t rows = 0;
-    static std::unique_ptr<ServiceDocument> result;
-    if (!result || rows != f.rows) {
-        result.reset();
-        const ImportSummary summary = runImport(f.chosen, f.folder);
-        result = std::make_unique<ServiceDocument>(ServiceDocument::load(summary.resultPath));
-        rows = f.rows;
-    }
-    return *result;
+    static std::map<std::size_t, std::uintmax_t> sizes;
+    auto& size = sizes[f.rows];
+    if (size == 0)
+        size = fs::file_size(runImport(f.chosen, f.folder).resultPath);
+    return size;
 }
 
-// Saving the result document alone: the tree the import builds, written and renamed.
-void saveResult(benchmark::State& state)
+// Writing a file of the result's size alone, the way the result is written: a temporary
+// file beside the target, in blocks of 1 MB, synced and renamed over it.
+void writeResultSize(benchmark::State& state)
 {
     const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
-    const ServiceDocument& result = resultOf(f);
+    const std::uintmax_t size = resultBytes(f);
+    const std::string block(1 << 20, 'x');
     const fs::path copy = f.folder / "copia.xml";
-    for (auto _ : state)
-        result.save(copy);
+    for (auto _ : state) {
+        platform::ReplacingFile file(copy);
+        for (std::uintmax_t done = 0; done < size; done += block.size())
+            file.write(block.data(), static_cast<std::size_t>(std::min<std::uintmax_t>(block.size(), size - done)));
+        if (!file.commit())
+            state.SkipWithError(file.reason().c_str());
+    }
     perRow(state, f.rows);
-    state.counters["result_MB"] = static_cast<double>(fs::file_size(copy)) / 1e6;
+    state.counters["result_MB"] = static_cast<double>(size) / 1e6;
+}
+
+// The tables read into the plan of the output part alone (part of the run, beside the
+// document's read on the other thread).
+void planTables(benchmark::State& state)
+{
+    const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        ImportTables tables;
+        ResultPlan plan = planResult(tables, f.folder);
+        benchmark::DoNotOptimize(plan);
+    }
+    perRow(state, f.rows);
 }
 
 // Loading the chosen document for the import, its output part left out, and whole.
@@ -167,7 +184,8 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(importRun)->Apply(sizes);
 BENCHMARK(readTables)->Apply(sizes);
-BENCHMARK(saveResult)->Apply(sizes);
+BENCHMARK(writeResultSize)->Apply(sizes);
+BENCHMARK(planTables)->Apply(sizes);
 BENCHMARK(loadChosen)->ArgNames({"rows", "whole"})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -6,9 +6,9 @@
 - the export of a generated 100 MB document next to `xmllint --stream --noout` on the same
   file (whole processes, /usr/bin/time -v), and peak memory per MB of document;
 - the export's parts in process (Google Benchmark): the floor parse, our read, the tables;
-- the import per SOLUC row at 10,000 and 100,000 rows (1,000,000 with --full), next to
-  reading its seven tables alone and saving its result alone (Google Benchmark), and its
-  peak memory per MB (whole process);
+- the import per SOLUC row at 10,000 and 100,000 rows (1,000,000 with --full), next to its
+  floor: reading its seven tables alone plus writing a file of its result's size the way the
+  result is written (Google Benchmark), and its peak memory per MB (whole process);
 - the time from start to the first painted window of `enlazio` under QT_QPA_PLATFORM=offscreen.
 
 Runs alternate between the things compared, so that a busy machine weighs on both alike;
@@ -48,10 +48,10 @@ def medians(samples):
     return tuple(statistics.median(column) for column in zip(*samples))
 
 
-def google_benchmark(program, runs, filter_regex=None, env=None):
+def google_benchmark(program, runs, filter_regex=None, env=None, extra=()):
     """Medians of a Google Benchmark program: {name: {"real": s, "cpu": s, counters...}}."""
     command = [str(program), "--benchmark_format=json", "--benchmark_repetitions=%d" % runs,
-               "--benchmark_report_aggregates_only=true"]
+               "--benchmark_report_aggregates_only=true"] + list(extra)
     if filter_regex:
         command.append("--benchmark_filter=" + filter_regex)
     result = subprocess.run(command, env=env, capture_output=True, text=True)
@@ -192,31 +192,39 @@ def main():
     # ---- import ----
     sizes = [10000, 100000] + ([1000000] if args.full else [])
     env = dict(os.environ, ENLAZIO_BENCH_FULL="1" if args.full else "0")
-    report.section("Importar: tiempo por fila de SOLUC (Google Benchmark)")
+    report.section("Importar frente a su suelo: leer las 7 tablas y escribir un archivo del tamaño del resultado "
+                   "(Google Benchmark)")
     import_runs = runs if not args.full else max(3, runs // 2)
-    figures = google_benchmark(build / "bench" / "import_bench", import_runs, "importRun|readTables|saveResult", env)
+    # Repetitions interleaved at random, so that the load of the moment weighs on the run
+    # and on its floor alike.
+    figures = google_benchmark(build / "bench" / "import_bench", import_runs,
+                               "importRun|readTables|writeResultSize", env, ["--benchmark_enable_random_interleaving=true"])
     rows = []
     per_row = {}
+    time_ok = True
     for rows_count in sizes:
         run = figures["importRun/rows:%d" % rows_count]
         read = figures["readTables/rows:%d" % rows_count]
-        save = figures["saveResult/rows:%d" % rows_count]
+        write = figures["writeResultSize/rows:%d" % rows_count]
+        floor = read["real"] + write["real"]
         per_row[rows_count] = run["ns_per_row"]
+        time_ok = time_ok and run["real"] <= 2 * floor
         rows.append(["{:,}".format(rows_count).replace(",", "."), "%.1f MB" % run["doc_MB"],
                      "%.1f MB" % run["result_MB"], "%.0f ms" % (run["real"] * 1e3),
                      "%.2f µs" % (run["ns_per_row"] * 1e6), "%.0f ms" % (read["real"] * 1e3),
-                     "%.0f ms" % (save["real"] * 1e3), "%.1f" % (run["real"] / read["real"]),
-                     "%.1f" % (run["real"] / save["real"])])
+                     "%.0f ms" % (write["real"] * 1e3), "%.0f ms" % (floor * 1e3), "%.2f" % (run["real"] / floor)])
     report.table(["filas", "documento", "resultado", "importar", "por fila", "leer las 7 tablas",
-                  "guardar el resultado", "importar / leer", "importar / guardar"], rows)
+                  "escribir el resultado", "suelo", "importar / suelo"], rows)
+    report.note("Objetivo: importar en 2 veces el suelo o menos, a cada tamaño: %s." % verdict(time_ok))
     largest = sizes[-1]
     flat = per_row[largest] / per_row[10000]
-    report.note("Por fila a %s filas frente a 10.000: %.2f veces. Objetivo (1.000.000 frente a 10.000, 1,5 veces "
+    report.note("Por fila a %s filas frente a 10.000: %.2f veces. Objetivo (1.000.000 frente a 10.000, 1,2 veces "
                 "o menos): %s." % ("{:,}".format(largest).replace(",", "."), flat,
-                                   verdict(flat <= 1.5) if largest == 1000000 else "medido con --full"))
+                                   verdict(flat <= 1.2) if largest == 1000000 else "medido con --full"))
 
     report.section("Importar: memoria máxima (proceso entero, /usr/bin/time -v)")
     rows = []
+    memory_ratio = {}
     for rows_count in sizes:
         folder = data / ("importar-%d" % rows_count)
         subprocess.run([gen, "--out", folder, "--soluc-rows", str(rows_count), "--tables"], check=True,
@@ -226,6 +234,7 @@ def main():
         wall, cpu, rss = medians(samples)
         mb = document.stat().st_size / 1e6
         result_mb = (folder / "ResultadoAulixdocumento.xml").stat().st_size / 1e6
+        memory_ratio[rows_count] = rss / 1024 / result_mb
         rows.append(["{:,}".format(rows_count).replace(",", "."), "%.1f MB" % mb, "%.1f MB" % result_mb,
                      "%.2f s" % wall, "%.0f MB" % (rss / 1024), "%.2f" % (rss / 1024 / mb),
                      "%.1f" % (rss / 1024 / result_mb)])
@@ -233,6 +242,8 @@ def main():
             shutil.rmtree(folder)
     report.table(["filas", "documento elegido", "resultado", "importar", "memoria máx.", "memoria / MB documento",
                   "memoria / MB resultado"], rows)
+    report.note("Objetivo: memoria máxima a 1.000.000 filas de 1,5 veces el resultado o menos: %s."
+                % (verdict(memory_ratio[1000000] <= 1.5) if 1000000 in memory_ratio else "medido con --full"))
 
     # ---- the window ----
     report.section("Ventana: del arranque a la primera presentación (QT_QPA_PLATFORM=offscreen)")
