@@ -42,12 +42,19 @@ XmlNode* replaceOutputPart(ServiceDocument& doc, const fs::path& chosenFile)
     return doc.selectSingleChild(root, "SALIDAS");
 }
 
+enum class Section { Teacher, Activity };
+
+std::string_view seqPrefix(Section section)
+{
+    return section == Section::Teacher ? "EMPLEADO_" : "ACTIVIDAD_";
+}
+
 // Where the new content goes: nodes of the tree, or bytes of the result file.
 class OutputPartSink {
 public:
     virtual ~OutputPartSink() = default;
     virtual void beginStatus() = 0;                                              // ERROR
-    virtual void beginSection(std::string_view seqPrefix, std::size_t number) = 0; // listasal seq=prefix+number
+    virtual void beginSection(Section section, std::size_t number) = 0;           // listasal seq=EMPLEADO_<number>...
     virtual void value(Dato dato, std::uint32_t text) = 0;                       // salida dato=...
     virtual void end() = 0;
 };
@@ -64,12 +71,12 @@ void emitOutputPart(const ResultPlan& plan, OutputPartSink& sink)
                                         Dato::XDepcentro, Dato::XUnidad,    Dato::XMateriaomc};
     for (std::size_t t = 0; t < plan.teachers.size(); ++t) {
         const ResultPlan::Teacher& teacher = plan.teachers[t];
-        sink.beginSection("EMPLEADO_", t + 1);
+        sink.beginSection(Section::Teacher, t + 1);
         sink.value(Dato::XEmpleado, teacher.employee);
         sink.value(Dato::FTomapos, teacher.takingOffice);
         for (std::size_t a = 0; a < teacher.activityCount; ++a) {
             const ResultPlan::Activity& activity = plan.activities[teacher.firstActivity + a];
-            sink.beginSection("ACTIVIDAD_", a + 1);
+            sink.beginSection(Section::Activity, a + 1);
             for (std::size_t v = 0; v < 6; ++v)
                 sink.value(kActivityValues[v], activity.text[v]);
             sink.end();
@@ -92,10 +99,10 @@ public:
     }
 
     void beginStatus() override { begin(m_doc.createElement("ERROR")); }
-    void beginSection(std::string_view seqPrefix, std::size_t number) override
+    void beginSection(Section kind, std::size_t number) override
     {
         XmlNode* section = m_doc.createElement("listasal");
-        m_doc.setAttribute(section, "seq", std::string(seqPrefix) + std::to_string(number));
+        m_doc.setAttribute(section, "seq", std::string(seqPrefix(kind)) + std::to_string(number));
         begin(section);
     }
     void value(Dato dato, std::uint32_t text) override
@@ -119,8 +126,8 @@ private:
     std::vector<XmlNode*> m_open;
 };
 
-// Every element bytes of the file, each piece converted once: the texts of the plan, and
-// the tags of each kind of element.
+// Every element bytes of the file, each piece converted once: the start of each kind of
+// element, and each text of the plan together with the end of its element.
 class StreamSink : public OutputPartSink {
 public:
     StreamSink(xml::XmlContentWriter& out, const ResultPlan& plan) : m_out(out)
@@ -128,20 +135,25 @@ public:
         const xml::XmlContentEncoder& encoder = out.encoder();
         m_statusStart = encoder.startTag("ERROR", {}) + encoder.startTagEnd(false);
         m_statusEnd = encoder.endTag("ERROR");
-        m_sectionStart = encoder.startTag("listasal", "seq");
+        for (Section section : {Section::Teacher, Section::Activity}) {
+            std::string& start = m_sectionStart[static_cast<std::size_t>(section)];
+            start = encoder.startTag("listasal", "seq");
+            encoder.appendAttributeValue(start, seqPrefix(section));
+        }
         m_sectionStartEnd = encoder.startTagEnd(true);
         m_sectionEnd = encoder.endTag("listasal");
-        m_valueEnd = encoder.endTag("salida");
         for (std::size_t d = 0; d < std::size(kDatoNames); ++d) {
             std::string start = encoder.startTag("salida", "dato");
             encoder.appendAttributeValue(start, kDatoNames[d]);
             m_valueStart[d] = start + encoder.startTagEnd(true);
             m_emptyValue[d] = start + encoder.emptyEnd("salida", true);
         }
-        m_texts.reserve(plan.texts.size());
+        const std::string valueEnd = encoder.endTag("salida");
+        m_textAndEnd.reserve(plan.texts.size());
         for (const std::string& text : plan.texts) {
-            m_texts.emplace_back();
-            encoder.appendText(m_texts.back(), text);
+            m_textAndEnd.emplace_back();
+            encoder.appendText(m_textAndEnd.back(), text);
+            m_textAndEnd.back() += valueEnd;
         }
     }
 
@@ -150,13 +162,12 @@ public:
         m_out.put(m_statusStart);
         m_open.push_back(&m_statusEnd);
     }
-    void beginSection(std::string_view seqPrefix, std::size_t number) override
+    void beginSection(Section section, std::size_t number) override
     {
         char digits[24];
         const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
         (void)ec;
-        m_out.put(m_sectionStart);
-        m_out.putAttributeValue(seqPrefix);
+        m_out.put(m_sectionStart[static_cast<std::size_t>(section)]);
         m_out.putAttributeValue(std::string_view(digits, static_cast<std::size_t>(end - digits)));
         m_out.put(m_sectionStartEnd);
         m_open.push_back(&m_sectionEnd);
@@ -166,11 +177,10 @@ public:
         const auto d = static_cast<std::size_t>(dato);
         if (text == ResultPlan::kEmpty) {
             m_out.put(m_emptyValue[d]);
-            return;
+        } else {
+            m_out.put(m_valueStart[d]);
+            m_out.put(m_textAndEnd[text]);
         }
-        m_out.put(m_valueStart[d]);
-        m_out.put(m_texts[text]);
-        m_out.put(m_valueEnd);
     }
     void end() override
     {
@@ -180,9 +190,9 @@ public:
 
 private:
     xml::XmlContentWriter& m_out;
-    std::string m_statusStart, m_statusEnd, m_sectionStart, m_sectionStartEnd, m_sectionEnd, m_valueEnd;
+    std::string m_statusStart, m_statusEnd, m_sectionStart[2], m_sectionStartEnd, m_sectionEnd;
     std::string m_valueStart[std::size(kDatoNames)], m_emptyValue[std::size(kDatoNames)];
-    std::vector<std::string> m_texts;
+    std::vector<std::string> m_textAndEnd;
     std::vector<const std::string*> m_open;
 };
 

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -39,7 +40,8 @@ private:
 
 // First row whose key fields equal the key, as a walk from the first row would find it.
 // The index is built at the first lookup; an empty table is never indexed, since a walk
-// over it reads no field at all.
+// over it reads no field at all. A teacher's rows mostly repeat the subject, room and
+// group of the row before, so the last answer is kept and given again for the same key.
 class Lookup {
 public:
     Lookup(const TableComponent& table, std::vector<std::string> keyFields)
@@ -47,17 +49,18 @@ public:
     {
     }
 
-    std::optional<std::size_t> find(std::initializer_list<std::string_view> key)
+    std::optional<std::size_t> find(std::string_view key) { return find(key, {}); }
+    std::optional<std::size_t> find(std::string_view key, std::string_view second)
     {
         if (!prepare())
             return std::nullopt;
-        return m_index->find(key);
-    }
-    std::optional<std::size_t> find(std::string_view key)
-    {
-        if (!prepare())
-            return std::nullopt;
-        return m_index->find(key);
+        if (!m_hasLast || key != m_lastKey || second != m_lastSecond) {
+            m_last = m_keyFields.size() == 1 ? m_index->find(key) : m_index->find({key, second});
+            m_lastKey = key;
+            m_lastSecond = second;
+            m_hasLast = true;
+        }
+        return m_last;
     }
 
 private:
@@ -75,33 +78,54 @@ private:
     std::vector<std::string> m_keyFields;
     bool m_prepared = false;
     std::optional<FirstMatchIndex> m_index;
+    bool m_hasLast = false;
+    std::string m_lastKey, m_lastSecond;
+    std::optional<std::size_t> m_last;
 };
 
 // The rows of SOLUC per teacher code, grouped once instead of filtering the table per
 // teacher: each group holds exactly the rows the filter "PROF= '<code>'" passes, in table
-// order (exact comparison, case and blanks significant).
+// order (exact comparison, case and blanks significant). All groups lie in one array.
 class SolucByTeacher {
 public:
     explicit SolucByTeacher(const TableComponent& soluc) : m_soluc(soluc) {}
 
-    const std::vector<std::size_t>& rowsOf(const std::string& teacherCode)
+    std::span<const std::uint32_t> rowsOf(const std::string& teacherCode)
     {
-        if (!m_grouped) {
-            const std::size_t prof = m_soluc.fieldIndex("PROF");
-            const std::size_t rows = m_soluc.rowCount();
-            for (std::size_t row = 0; row < rows; ++row)
-                m_groups[m_soluc.textAt(row, prof)].push_back(row);
-            m_grouped = true;
-        }
-        auto it = m_groups.find(teacherCode);
-        return it == m_groups.end() ? m_none : it->second;
+        if (!m_grouped)
+            group();
+        auto it = m_groupOf.find(teacherCode);
+        if (it == m_groupOf.end())
+            return {};
+        return std::span<const std::uint32_t>(m_rows).subspan(m_start[it->second],
+                                                               m_start[it->second + 1] - m_start[it->second]);
     }
 
 private:
+    void group()
+    {
+        const std::size_t prof = m_soluc.fieldIndex("PROF");
+        const std::size_t rows = m_soluc.rowCount();
+        std::vector<std::uint32_t> groupOfRow(rows);
+        for (std::size_t row = 0; row < rows; ++row)
+            groupOfRow[row] = m_groupOf.try_emplace(m_soluc.textAt(row, prof), m_groupOf.size()).first->second;
+        m_start.assign(m_groupOf.size() + 1, 0);
+        for (const std::uint32_t group : groupOfRow)
+            ++m_start[group + 1];
+        for (std::size_t group = 0; group < m_groupOf.size(); ++group)
+            m_start[group + 1] += m_start[group];
+        std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+        m_rows.resize(rows);
+        for (std::size_t row = 0; row < rows; ++row)
+            m_rows[next[groupOfRow[row]]++] = static_cast<std::uint32_t>(row);
+        m_grouped = true;
+    }
+
     const TableComponent& m_soluc;
     bool m_grouped = false;
-    std::unordered_map<std::string, std::vector<std::size_t>> m_groups;
-    const std::vector<std::size_t> m_none;
+    std::unordered_map<std::string, std::uint32_t> m_groupOf;
+    std::vector<std::size_t> m_start; // where each group starts in m_rows, and the end
+    std::vector<std::uint32_t> m_rows;
 };
 
 // Closes the seven components in their fixed order when the walk leaves, also by an error,
@@ -149,6 +173,7 @@ public:
     ResultPlan plan()
     {
         TableComponent& profesor = m_tables.profesor;
+        m_plan.activities.reserve(m_tables.soluc.rowCount());
         for (profesor.first(); !profesor.eof(); profesor.next()) {
             const std::string employee = profesor.asString("X_EMPLEADO");
             const std::string takingOffice = profesor.asString("F_TOMAPOS");
@@ -158,7 +183,7 @@ public:
             teacher.firstActivity = m_plan.activities.size();
 
             const std::string teacherCode = profesor.asString("ABREV");
-            for (std::size_t row : m_solucRows.rowsOf(teacherCode)) {
+            for (const std::uint32_t row : m_solucRows.rowsOf(teacherCode)) {
                 // Rows Aularis could not place carry day 0; they take no number.
                 if (m_solucDia.integerAt(row) == 0)
                     continue;
@@ -244,7 +269,7 @@ private:
         // ASIGT is opened only once an activity needs it.
         m_tables.asig.open(m_exchange);
         a.text[5] = ResultPlan::kEmpty;
-        if (auto match = m_assignments.find({subject, group}))
+        if (auto match = m_assignments.find(subject, group))
             a.text[5] = storeOnce(m_groupSubjectOf, m_tables.asig, *match, m_assignmentMateria);
         return a;
     }
