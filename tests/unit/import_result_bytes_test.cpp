@@ -244,6 +244,7 @@ std::string firstDifference(const std::string& a, const std::string& b)
 // first, without its output part), and the tree built and saved whole.
 struct Counts {
     std::size_t written = 0, streamable = 0, refused = 0;
+    std::size_t emptyAsPair = 0; // XHTML documents, whose empty elements the save writes <a></a>
 };
 
 void expectSameResult(const fs::path& chosen, const fs::path& exchange, Counts& counts)
@@ -268,6 +269,7 @@ void expectSameResult(const fs::path& chosen, const fs::path& exchange, Counts& 
     EXPECT_TRUE(window.bytes == tree.bytes) << firstDifference(window.bytes, tree.bytes);
     ++(tree.error.empty() ? counts.written : counts.refused);
     counts.streamable += tree.error.empty() && streamable;
+    counts.emptyAsPair += streamable && tree.bytes.find("\"></salida>") != std::string::npos;
 }
 
 // Each result is synced to the disk three times over; in memory, where the system offers
@@ -323,6 +325,7 @@ TEST(ImportResultBytes, StreamedResultIsTheTreeSaveOfEveryGeneratedDocument)
     EXPECT_GT(counts.streamable, 300u);
     EXPECT_GT(counts.written, counts.streamable);
     EXPECT_GT(counts.refused, 10u);
+    EXPECT_GT(counts.emptyAsPair, 5u);
 }
 
 } // namespace
