@@ -147,7 +147,9 @@ def start_holder(args):
     holder = subprocess.Popen([WINE_RUN, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE)
     line = holder.stdout.readline().decode().strip()
-    check(line in ("abierto", "retenido"), f"{args[0]} no empezó: {line!r} {holder.stderr.read1(4096)!r}")
+    if line not in ("abierto", "retenido"):
+        holder.kill()
+        raise CheckFailed(f"{args[0]} no empezó: {line!r} {holder.communicate()[1]!r}")
     return holder
 
 
