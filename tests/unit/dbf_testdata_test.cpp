@@ -258,7 +258,17 @@ std::string withoutDashes(std::string s)
 
 } // namespace
 
-TEST(DbfTestData, ManifestCoversEveryFileAndEveryFileReadsAsItSays)
+// The real-world tables live beside the project, not in it: a clone on its own skips these.
+class DbfTestData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory(kDbfData))
+            GTEST_SKIP() << "no está la carpeta de tablas reales " << kDbfData.string();
+    }
+};
+
+TEST_F(DbfTestData, ManifestCoversEveryFileAndEveryFileReadsAsItSays)
 {
     const auto manifest = readManifest();
     ASSERT_FALSE(manifest.empty()) << "no MANIFEST.md in " << kDbfData;
@@ -319,7 +329,7 @@ TEST(DbfTestData, ManifestCoversEveryFileAndEveryFileReadsAsItSays)
     EXPECT_EQ(tables, 49u);
 }
 
-TEST(DbfTestData, ValuesTheSourceSuitesExpect)
+TEST_F(DbfTestData, ValuesTheSourceSuitesExpect)
 {
     for (const Expected& x : kExpected) {
         SCOPED_TRACE(std::string(x.file) + " row " + std::to_string(x.row) + " " + x.field);
@@ -367,7 +377,7 @@ TEST(DbfTestData, ValuesTheSourceSuitesExpect)
     }
 }
 
-TEST(DbfTestData, LayoutsTheSourceSuitesExpect)
+TEST_F(DbfTestData, LayoutsTheSourceSuitesExpect)
 {
     struct Layout {
         const char* file;
