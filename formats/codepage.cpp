@@ -171,9 +171,15 @@ std::size_t utf8ToCodePage(std::string_view utf8, CodePage cp, char* out)
             ++i;
             continue;
         }
-        // Every sequence, and every byte that starts none, gives one byte: never more than came in.
+        // Every sequence, and every byte that starts none, gives at most as many bytes as it has.
         char32_t c = decodeUtf8(utf8, i);
-        unsigned char mapped = c < 0x10000 ? table.fromUnicode[c] : 0;
+        if (c >= 0x10000) {
+            // Two UTF-16 code units, each "?" to Windows; four bytes in, so still no longer.
+            *out++ = '?';
+            *out++ = '?';
+            continue;
+        }
+        unsigned char mapped = table.fromUnicode[c];
         *out++ = mapped != 0 || c == 0 ? static_cast<char>(mapped) : '?';
     }
     return static_cast<std::size_t>(out - begin);

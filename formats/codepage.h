@@ -21,7 +21,9 @@ inline constexpr std::uint8_t kAnsiLanguageDriver = 0x57;
 // 0x01, 0x18, 0x1B: 437; 0x02, 0x14: 850; every other id (0 and unknown included): 1252.
 CodePage codePageFromLanguageDriver(std::uint8_t ldid);
 
-// UTF-8 to 8-bit; a character the code page lacks becomes '?'. Invalid UTF-8 bytes also become '?'.
+// UTF-8 to 8-bit as Windows converts it: a character the code page lacks becomes its best
+// fit ("ő" becomes "o") or else '?', "??" outside the Basic Multilingual Plane (one per UTF-16
+// code unit). Invalid UTF-8 bytes become '?'.
 std::string utf8ToCodePage(std::string_view utf8, CodePage cp = kAnsiCodePage);
 // The same, appended to out: a caller converting many values converts them into place.
 void appendUtf8AsCodePage(std::string& out, std::string_view utf8, CodePage cp = kAnsiCodePage);
@@ -30,7 +32,7 @@ void appendUtf8AsCodePage(std::string& out, std::string_view utf8, CodePage cp =
 std::size_t utf8ToCodePage(std::string_view utf8, CodePage cp, char* out);
 // 8-bit to UTF-8; bytes the code page leaves undefined map to U+FFFD.
 std::string codePageToUtf8(std::string_view bytes, CodePage cp = kAnsiCodePage);
-// 8-bit text from one code page to another (through Unicode), '?' where the target lacks it.
+// 8-bit text from one code page to another (through Unicode), converted as above.
 std::string recode(std::string_view bytes, CodePage from, CodePage to);
 
 // One character each way, exactly: the character a byte stands for, and the byte that

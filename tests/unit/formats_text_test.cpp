@@ -18,10 +18,25 @@ TEST(CodePage, SpanishTextRoundTripsThroughWindows1252)
     EXPECT_EQ(codePageToUtf8(ansi), utf8);
 }
 
-TEST(CodePage, CharacterTheCodePageLacksBecomesQuestionMark)
+// As Windows converts: a near character where it has one, else "?", and "??" for a character
+// beyond the Basic Multilingual Plane (two UTF-16 code units).
+TEST(CodePage, CharacterTheCodePageLacksBecomesItsBestFitOrQuestionMark)
 {
-    EXPECT_EQ(utf8ToCodePage("Łódź 東京"), "?\xF3" "d? ??");
-    EXPECT_EQ(utf8ToCodePage("a\xFF" "b"), "a?b"); // invalid UTF-8
+    struct Case {
+        const char* utf8;
+        const char* ansi;
+    } const cases[] = {
+        {"Łódź Ştefan Kovács-Ő", "L\xF3" "dz Stefan Kov\xE1" "cs-O"}, // best fits
+        {"x′y", "x'y"},
+        {"α=Ω", "a=O"},
+        {"東京", "??"},
+        {"a😀b", "a??b"},
+        {"a\xFF" "b", "a?b"}, // invalid UTF-8
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8ToCodePage(c.utf8), c.ansi) << c.utf8;
+    // The DOS code pages have best fits of their own.
+    EXPECT_EQ(utf8ToCodePage("Ő€", CodePage::Ibm850), "O?");
 }
 
 // The form that appends to a caller's buffer gives the same bytes as the other, for runs

@@ -162,7 +162,7 @@ const TextCase kTextCases[] = {
     {"CdataJoinsAndKeepsItsBlanks", "a<![CDATA[ <b> & ]]>c", "a <b> & c"},
     {"BlankTextBetweenElementsDropped", "<b>Física</b>\n  <b>y Química</b>", "F\xEDsicay Qu\xEDmica"},
     {"PredefinedEntitiesAndCharacterReferences", "&amp;&lt;&gt;&quot;&apos;&#241;&#xD1;&#8364;", "&<>\"'\xF1\xD1\x80"},
-    {"CharacterOutside1252BecomesQuestionMark", "Ω-Ł", "?-?"},
+    {"CharacterOutside1252BecomesBestFitOrQuestionMark", "Ω-Ł-東", "O-L-?"},
     {"CommentsAndProcessingInstructionsCarryNoText", "a<!-- b --><?pi c?>d", "ad"},
 };
 
