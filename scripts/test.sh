@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 ctest --test-dir build --output-on-failure -j2
 
+# The Windows build, cross-compiled, and its tests under Wine (its own prefix in build-windows);
+# the command-line tests compare its tables and results with the Linux build's.
+bash scripts/build-windows.sh -DENLAZIO_LINUX_BUILD="$PWD/build"
+ctest --test-dir build-windows --output-on-failure -j2
+
 # The unit and command-line tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DENLAZIO_SANITIZE=ON -DBUILD_GUI=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"

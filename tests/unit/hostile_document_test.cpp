@@ -75,7 +75,7 @@ std::string doc(std::string_view doctype, std::string_view value, std::string_vi
 
 std::string fileEntity(const Setting& s)
 {
-    return "<!DOCTYPE SERVICIO [<!ENTITY x SYSTEM \"file://" + s.secretFile.string() + "\">]>\n";
+    return "<!DOCTYPE SERVICIO [<!ENTITY x SYSTEM \"" + testutil::fileUri(s.secretFile) + "\">]>\n";
 }
 
 std::string networkEntity(const Setting& s)
@@ -130,7 +130,7 @@ const std::vector<HostileCase>& hostileCases()
          std::nullopt, std::nullopt},
         {"ExternalParameterEntity",
          [](const Setting& s) {
-             return doc("<!DOCTYPE SERVICIO [<!ENTITY % p SYSTEM \"file://" + s.secretDtd.string() + "\"> %p;]>\n",
+             return doc("<!DOCTYPE SERVICIO [<!ENTITY % p SYSTEM \"" + testutil::fileUri(s.secretDtd) + "\"> %p;]>\n",
                         "&y;");
          },
          "Entity 'y' not defined", "Entity 'y' not defined"},

@@ -321,9 +321,13 @@ TEST(ImportResultBytes, StreamedResultIsTheTreeSaveOfEveryGeneratedDocument)
             break;
     }
     // Every kind occurs, so that no comparison is empty: results streamed, results written
-    // through the tree (ISO-2022-JP), and documents refused.
+    // through the tree (ISO-2022-JP, where the system has a converter for it: iconv does,
+    // the Windows build has none and refuses such documents), and documents refused.
     EXPECT_GT(counts.streamable, 300u);
-    EXPECT_GT(counts.written, counts.streamable);
+    if (xmlCharEncodingHandlerPtr stateful = xmlFindCharEncodingHandler("ISO-2022-JP")) {
+        xmlCharEncCloseFunc(stateful);
+        EXPECT_GT(counts.written, counts.streamable);
+    }
     EXPECT_GT(counts.refused, 10u);
     EXPECT_GT(counts.emptyAsPair, 5u);
 }

@@ -254,7 +254,7 @@ TEST(ServiceDocument, ExternalEntityIsKeptAsAReferenceAndNeverRead)
     TempFolder folder;
     const auto secret = folder.write("secreto.txt", "CONTENIDO-SECRETO");
     ServiceDocument document = ServiceDocument::load(folder.write(
-        "doc.xml", "<!DOCTYPE SERVICIO [<!ENTITY x SYSTEM \"file://" + secret.string() +
+        "doc.xml", "<!DOCTYPE SERVICIO [<!ENTITY x SYSTEM \"" + testutil::fileUri(secret) +
                        "\">]>\n<SERVICIO><ENTRADAS>&x;</ENTRADAS><SALIDAS/></SERVICIO>"));
     rebuildOutputPart(document, {});
     document.save(folder.path() / "out.xml");

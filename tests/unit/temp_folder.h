@@ -12,6 +12,14 @@
 
 namespace enlazio::testutil {
 
+// "file:///tmp/x" here, "file:///C:/Users/x" on Windows: a well-formed file URI for a path.
+inline std::string fileUri(const std::filesystem::path& path)
+{
+    const std::u8string generic = path.generic_u8string();
+    std::string text(generic.begin(), generic.end());
+    return text.starts_with('/') ? "file://" + text : "file:///" + text;
+}
+
 class TempFolder {
 public:
     TempFolder()

@@ -348,7 +348,7 @@ TEST(ServiceSections, ExternalEntityIsNeverRead)
 {
     TempFolder folder;
     const auto secret = folder.write("secreto.txt", "CONTENIDO-SECRETO");
-    const std::string doctype = "<!DOCTYPE SERVICIO [\n<!ENTITY x SYSTEM \"file://" + secret.string() +
+    const std::string doctype = "<!DOCTYPE SERVICIO [\n<!ENTITY x SYSTEM \"" + testutil::fileUri(secret) +
                                 "\">\n<!ENTITY p SYSTEM \"file:///etc/passwd\">\n]>\n";
     // Referred to from a value: the read stops rather than read it or give an empty value.
     std::string message;
