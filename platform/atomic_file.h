@@ -25,6 +25,9 @@ public:
     bool opened() const;
     // All or nothing; false (and reason()) on a failed or short write.
     bool write(const void* data, std::size_t size);
+    // Flushes what was written so far to the disk, keeping the file open for more; false (and
+    // reason()) on failure. Lets a caller sync early, while it still has other work to do.
+    bool sync();
     // Flush, sync, close and rename over the target; false (and reason()) when any step
     // fails, the target then as it was.
     bool commit();

@@ -97,6 +97,17 @@ bool ReplacingFile::write(const void* data, std::size_t size)
     return true;
 }
 
+bool ReplacingFile::sync()
+{
+    if (m_impl->fd < 0 || !m_impl->reason.empty())
+        return false;
+    if (::fsync(m_impl->fd) != 0) {
+        m_impl->fail(errno);
+        return false;
+    }
+    return true;
+}
+
 bool ReplacingFile::commit()
 {
     if (m_impl->fd < 0 || !m_impl->reason.empty())

@@ -79,6 +79,17 @@ bool ReplacingFile::write(const void* data, std::size_t size)
     return true;
 }
 
+bool ReplacingFile::sync()
+{
+    if (m_impl->file == INVALID_HANDLE_VALUE || !m_impl->reason.empty())
+        return false;
+    if (!::FlushFileBuffers(m_impl->file)) {
+        m_impl->fail(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
 bool ReplacingFile::commit()
 {
     if (m_impl->file == INVALID_HANDLE_VALUE || !m_impl->reason.empty())
