@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Purpose: every exchange of the window with the user and the desktop, behind one small interface.
+// Purpose: every exchange of the window with the user and the desktop, behind one small interface in plain C++.
 #pragma once
-
-#include <QString>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,13 +11,13 @@ namespace enlazio {
 // Captions every message box and failure report of the tool.
 inline constexpr char kApplicationTitle[] = "Enlazio";
 
-// The window's open dialog as the window keeps it between runs.
+// The window's open dialog as the window keeps it between runs. Texts are UTF-8.
 struct OpenDialogSettings {
-    QString title;            // "Archivo XML"
-    QString filter;           // one entry; description and pattern alike
-    QString defaultExtension; // added to a typed name that has none
-    std::string initialDir;   // Windows spelling, resolved through the drive mapping when shown
-    QString fileName;         // proposed when the dialog opens; the chosen path once confirmed
+    std::string title;            // "Archivo XML"
+    std::string filter;           // one entry; description and pattern alike
+    std::string defaultExtension; // added to a typed name that has none
+    std::string initialDir;       // Windows spelling, resolved through the drive mapping where there is one
+    std::string fileName;         // proposed when the dialog opens; the chosen path once confirmed
 };
 
 enum class AppCursor { Default, HourGlass };
@@ -29,7 +27,7 @@ enum class HelpCommand {
     Topic,    // the topic of a context number
 };
 
-// The GUI implements this with Qt dialogs; tests implement it with a scripted fake.
+// Each view implements this with its toolkit's dialogs; tests implement it with a scripted fake.
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -38,10 +36,10 @@ public:
     // holds the chosen path. A cancelled dialog leaves dialog untouched.
     virtual bool executeOpenDialog(OpenDialogSettings& dialog) = 0;
 
-    // A modal message captioned kApplicationTitle with one button "Aceptar".
-    virtual void showMessage(const QString& text) = 0;
+    // A modal message captioned kApplicationTitle with one button.
+    virtual void showMessage(const std::string& text) = 0;
     // The report of a failed run: as showMessage, with the error icon.
-    virtual void showFailure(const QString& text) = 0;
+    virtual void showFailure(const std::string& text) = 0;
 
     // The application-wide cursor. Setting the hourglass twice needs one reset only.
     virtual void setCursor(AppCursor cursor) = 0;
@@ -53,7 +51,7 @@ public:
         = 0;
 
     // Opens a help file named the Windows way ("\BRUNM7\DELPHOS.HLP"). Throws Error when
-    // the file is missing or no viewer can be started.
+    // it cannot be shown.
     virtual void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) = 0;
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: our profile-string writer for Aularis.ini: one key changed, every other byte kept.
+// Purpose: our profile-string writer for Aularis.ini: one key changed, every other byte kept, the file replaced whole.
 #pragma once
 
 #include <cstdint>

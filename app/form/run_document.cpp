@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the document object of the current run: the export's sections or the import's tree.
-#include "app/run_document.h"
+#include "app/form/run_document.h"
 
 #include "formats/error.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: a panel painted with a vertical three-colour gradient, the window's furniture.
-#include "app/gradient_panel.h"
+#include "app/qt/gradient_panel.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: opens the tool's help file in a viewer: the one named by ENLAZIO_HELP_VIEWER, else the desktop's.
-#include "app/help_viewer.h"
+#include "app/qt/help_viewer.h"
 
 #include "formats/error.h"
 #include "formats/win_path.h"

@@ -2,7 +2,7 @@
 // Purpose: opens the tool's help file in a viewer: the one named by ENLAZIO_HELP_VIEWER, else the desktop's.
 #pragma once
 
-#include "app/desktop.h"
+#include "app/form/desktop.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: notices when the host program's window goes away, taking the embedded window with it.
-#include "app/host_watch.h"
+#include "app/qt/host_watch.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Purpose: program start of the window enlazio: the application object, the main window and the message loop.
-#include "app/main_form.h"
-#include "app/qt_desktop.h"
+// Purpose: program start of the window enlazio on Linux: the application object, the main window and the message loop.
+#include "app/qt/qt_desktop.h"
+#include "app/qt/qt_main_form.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer.
-#include "app/qt_desktop.h"
+#include "app/qt/qt_desktop.h"
 
-#include "app/help_viewer.h"
-#include "app/ini_file.h"
+#include "app/form/ini_file.h"
+#include "app/qt/help_viewer.h"
 #include "formats/win_path.h"
 
 #include <QApplication>
@@ -67,21 +67,22 @@ void QtDesktop::runMessageBox(int icon, const QString& text)
 
 bool QtDesktop::executeOpenDialog(OpenDialogSettings& settings)
 {
-    QFileDialog dialog(dialogParent(), settings.title);
+    QFileDialog dialog(dialogParent(), QString::fromStdString(settings.title));
     dialog.setObjectName(QStringLiteral("OpenDialogXML"));
     // Qt's own dialog: the same on every desktop, in Spanish, and scriptable under Xvfb.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The run tests the file's existence itself.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(settings.filter + QStringLiteral(" (") + settings.filter + QLatin1Char(')'));
-    dialog.setDefaultSuffix(settings.defaultExtension);
+    const QString filter = QString::fromStdString(settings.filter);
+    dialog.setNameFilter(filter + QStringLiteral(" (") + filter + QLatin1Char(')'));
+    dialog.setDefaultSuffix(QString::fromStdString(settings.defaultExtension));
     dialog.setSizeGripEnabled(true);
-    if (settings.fileName.isEmpty()) {
+    if (settings.fileName.empty()) {
         const std::filesystem::path initial = resolveWindowsPath(settings.initialDir);
         dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(initial.string())));
     } else {
-        const QFileInfo last(settings.fileName);
+        const QFileInfo last(QString::fromStdString(settings.fileName));
         dialog.setDirectory(last.absolutePath());
         dialog.selectFile(last.fileName());
     }
@@ -91,18 +92,18 @@ bool QtDesktop::executeOpenDialog(OpenDialogSettings& settings)
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
-    settings.fileName = chosen.first();
+    settings.fileName = chosen.first().toStdString();
     return true;
 }
 
-void QtDesktop::showMessage(const QString& text)
+void QtDesktop::showMessage(const std::string& text)
 {
-    runMessageBox(QMessageBox::NoIcon, text);
+    runMessageBox(QMessageBox::NoIcon, QString::fromStdString(text));
 }
 
-void QtDesktop::showFailure(const QString& text)
+void QtDesktop::showFailure(const std::string& text)
 {
-    runMessageBox(QMessageBox::Critical, text);
+    runMessageBox(QMessageBox::Critical, QString::fromStdString(text));
 }
 
 void QtDesktop::setCursor(AppCursor cursor)

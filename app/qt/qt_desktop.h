@@ -2,7 +2,7 @@
 // Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer.
 #pragma once
 
-#include "app/desktop.h"
+#include "app/form/desktop.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,8 +22,8 @@ public:
     void setMainWindow(QWidget* window) { m_mainWindow = window; }
 
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
-    void showMessage(const QString& text) override;
-    void showFailure(const QString& text) override;
+    void showMessage(const std::string& text) override;
+    void showFailure(const std::string& text) override;
     void setCursor(AppCursor cursor) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
                              std::int32_t value) override;

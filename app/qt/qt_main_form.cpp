@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Purpose: module MainForm: the one main window TMForm, the run state, the two runs, closing and help.
-#include "app/main_form.h"
+// Purpose: the Qt view of the main window TMForm on Linux: its widgets, its events, the X11 re-hosting.
+#include "app/qt/qt_main_form.h"
 
-#include "app/gradient_panel.h"
-#include "app/host_watch.h"
-#include "export/conversions.h"
-#include "formats/codepage.h"
-#include "formats/error.h"
-#include "formats/exchange_lock.h"
-#include "formats/int_conversion.h"
-#include "formats/win_path.h"
+#include "app/qt/gradient_panel.h"
+#include "app/qt/host_watch.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,11 +20,6 @@ namespace {
 
 // The window was laid out in pixels at 96 dpi; Qt scales logical pixels on denser screens.
 constexpr QSize kClientSize(632, 266);
-
-std::filesystem::path toPath(const QString& file)
-{
-    return std::filesystem::path(QFile::encodeName(file).toStdString());
-}
 
 // MS Sans Serif and Arial where installed, else their metric twin from fonts-liberation.
 QFont windowFont(const QStringList& families, int pixelSize, bool bold)
@@ -76,15 +64,10 @@ TMForm::TMForm(Desktop& desktop, std::vector<std::string> arguments, QWidget* pa
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
-    , m_desktop(desktop)
-    , m_arguments(std::move(arguments))
+    , m_form(desktop, *this, std::move(arguments))
 {
-    m_openDialogXml.title = QStringLiteral("Archivo XML");
-    m_openDialogXml.filter = QStringLiteral("*.xml");
-    m_openDialogXml.defaultExtension = QStringLiteral("xml");
-    m_openDialogXml.initialDir = "c:\\atemp\\delphos";
     buildWindow();
-    FormCreate();
+    m_form.FormCreate();
 }
 
 TMForm::~TMForm()
@@ -93,11 +76,6 @@ TMForm::~TMForm()
     m_hostWatch.reset();
     if (m_host)
         destroy();
-}
-
-std::filesystem::path TMForm::settingsFile()
-{
-    return toPath(QCoreApplication::applicationDirPath()) / kSettingsFileName;
 }
 
 void TMForm::buildWindow()
@@ -153,30 +131,13 @@ void TMForm::buildWindow()
     setTabOrder(m_bExportar, m_bImportar);
     m_bClose->setFocus();
 
-    connect(m_bExportar, &QPushButton::clicked, this, &TMForm::BExportarClick);
-    connect(m_bImportar, &QPushButton::clicked, this, &TMForm::BImportarClick);
+    connect(m_bExportar, &QPushButton::clicked, this, [this] { m_form.BExportarClick(); });
+    connect(m_bImportar, &QPushButton::clicked, this, [this] { m_form.BImportarClick(); });
     connect(m_bClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_button1, &QPushButton::clicked, this, &TMForm::Button1Click);
+    connect(m_button1, &QPushButton::clicked, this, [this] { m_form.Button1Click(); });
 }
 
-void TMForm::FormCreate()
-{
-    m_run.Transformado = 0;
-    if (m_arguments.size() != 2)
-        return;
-    std::int32_t host = 0;
-    try {
-        host = strToInt("$" + utf8ToCodePage(m_arguments[1]));
-    } catch (const std::exception& failure) {
-        // Reported now; the window then stays an ordinary one and the verb still runs.
-        m_desktop.showFailure(QString::fromUtf8(failure.what()));
-        return;
-    }
-    embedInto(static_cast<quint32>(host));
-    m_run.NumParametros = static_cast<std::int32_t>(m_arguments.size());
-}
-
-void TMForm::embedInto(quint32 hostWindow)
+void TMForm::embedInto(std::uint32_t hostWindow)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     m_host.reset(QWindow::fromWinId(static_cast<WId>(hostWindow)));
@@ -193,10 +154,8 @@ void TMForm::endWithHost()
 {
     // Our window went with the host's. No closing can run, so no result code is written,
     // but the program must not run on without a window.
-    if (m_closed)
-        return;
-    m_closed = true;
-    Q_EMIT programEnded();
+    if (m_form.hostGone())
+        Q_EMIT programEnded();
 }
 
 void TMForm::placeCentred()
@@ -218,176 +177,37 @@ void TMForm::setVisible(bool visible)
         m_shownOnce = true;
         placeCentred();
         // The verb's run comes before the window is drawn: its dialogs come up first.
-        FormShow();
-        if (m_closed)
+        m_form.FormShow();
+        if (m_form.isClosed())
             return; // the run closed the window; it is never shown
     }
     QWidget::setVisible(visible);
 }
 
-void TMForm::FormShow()
+void TMForm::closeWindow()
 {
-    // The argument count itself decides, not NumParametros.
-    if (m_arguments.size() != 2)
-        return;
-    // A to Z are folded, no other letter, and nothing is trimmed.
-    const std::string& verb = m_arguments[0];
-    if (equalsIgnoringAsciiCase(verb, "importar"))
-        BImportarClick();
-    if (equalsIgnoringAsciiCase(verb, "exportar"))
-        BExportarClick();
-}
-
-void TMForm::FormClose()
-{
-    if (m_run.NumParametros != 2)
-        return;
-    m_desktop.writeProfileInteger(settingsFile(), kSettingsSection, kSettingsKey, m_run.Transformado);
+    close();
 }
 
 void TMForm::closeEvent(QCloseEvent* event)
 {
-    if (m_closed) {
+    if (m_form.isClosed()) {
         event->accept();
         return;
     }
-    try {
-        FormClose();
-    } catch (const std::exception& failure) {
-        m_desktop.showFailure(QString::fromUtf8(failure.what()));
+    if (!m_form.closeQuery()) {
         event->ignore();
         return;
     }
     event->accept();
-    m_closed = true;
     Q_EMIT programEnded();
-}
-
-template <typename Run> void TMForm::runFrame(Run&& run)
-{
-    // A failure ends the run where it happens and is reported here; what was done before
-    // stays done, the cursor stays as the run left it and the window stays open.
-    try {
-        run();
-    } catch (const std::exception& failure) {
-        m_desktop.showFailure(QString::fromUtf8(failure.what()));
-    } catch (...) {
-        m_desktop.showFailure(QStringLiteral("Error interno desconocido"));
-    }
-}
-
-void TMForm::chooseFile()
-{
-    if (m_desktop.executeOpenDialog(m_openDialogXml))
-        m_run.ArchivoXML = m_openDialogXml.fileName;
-}
-
-void TMForm::missingFile(std::int32_t embeddedCode)
-{
-    m_desktop.showMessage(QStringLiteral("No existe archivo"));
-    if (m_run.NumParametros == 2) {
-        m_run.Transformado = embeddedCode;
-        close();
-    }
-}
-
-void TMForm::finishRun()
-{
-    m_run.Transformado = 1;
-    m_desktop.showMessage(QStringLiteral("Proceso finalizado"));
-    if (m_run.NumParametros == 2)
-        close();
-}
-
-void TMForm::BExportarClick()
-{
-    runFrame([this] {
-        chooseFile();
-        const std::filesystem::path file = toPath(m_run.ArchivoXML);
-        if (!fileExists(file)) {
-            missingFile(-1);
-            return;
-        }
-        const ExchangeRunLock lock(exchangeFolder());
-        m_run.DocumentoXML.loadSections(file);
-        m_desktop.setCursor(AppCursor::HourGlass);
-        ExportarMaterias();
-        ExportarProfesores();
-        ExportarAulas();
-        ExportarGrupos();
-        ExportarAsignaturas();
-        ExportarTramos();
-        m_desktop.setCursor(AppCursor::Default);
-        finishRun();
-    });
-}
-
-void TMForm::BImportarClick()
-{
-    runFrame([this] {
-        chooseFile();
-        const std::filesystem::path file = toPath(m_run.ArchivoXML);
-        if (!fileExists(file)) {
-            missingFile(0);
-            return;
-        }
-        const ExchangeRunLock lock(exchangeFolder());
-        m_desktop.setCursor(AppCursor::HourGlass);
-        m_run.DocumentoXML.loadDocument(file);
-        buildResultDocument(m_run.DocumentoXML.document(), file, m_tables, exchangeFolder());
-        m_desktop.setCursor(AppCursor::Default);
-        finishRun();
-    });
-}
-
-void TMForm::ExportarMaterias()
-{
-    exportarMaterias(m_run.DocumentoXML.sections().materias, exchangeFolder());
-}
-
-void TMForm::ExportarProfesores()
-{
-    exportarProfesores(m_run.DocumentoXML.sections().profesores, exchangeFolder());
-}
-
-void TMForm::ExportarAulas()
-{
-    exportarAulas(m_run.DocumentoXML.sections().aulas, exchangeFolder());
-}
-
-void TMForm::ExportarGrupos()
-{
-    exportarGrupos(m_run.DocumentoXML.sections().grupos, exchangeFolder());
-}
-
-void TMForm::ExportarAsignaturas()
-{
-    exportarAsignaturas(m_run.DocumentoXML.sections().asignaturas, exchangeFolder());
-}
-
-void TMForm::ExportarTramos()
-{
-    exportarTramos(m_run.DocumentoXML.sections().tramos, exchangeFolder());
-}
-
-void TMForm::Button1Click()
-{
-    runFrame([this] {
-        m_helpFile = kHelpButtonFile;
-        m_desktop.showHelp(m_helpFile, HelpCommand::Contents, 0);
-    });
-}
-
-void TMForm::showHelpTopic()
-{
-    runFrame([this] { m_desktop.showHelp(m_helpFile, HelpCommand::Topic, kHelpContext); });
 }
 
 void TMForm::keyPressEvent(QKeyEvent* event)
 {
     // F1 on any control reaches the window: every control shares the window's help context.
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        showHelpTopic();
+        m_form.helpTopic();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -8,8 +8,8 @@ namespace enlazio::test {
 
 void FakeDesktop::noteVisibility()
 {
-    if (watched)
-        watchedVisible.push_back(watched->isVisible());
+    if (watchedVisibility)
+        watchedVisible.push_back(watchedVisibility());
 }
 
 bool FakeDesktop::executeOpenDialog(OpenDialogSettings& dialog)
@@ -20,7 +20,7 @@ bool FakeDesktop::executeOpenDialog(OpenDialogSettings& dialog)
         ++unexpectedDialogs;
         return false;
     }
-    const std::optional<QString> answer = answers.front();
+    const std::optional<std::string> answer = answers.front();
     answers.pop_front();
     if (!answer)
         return false;
@@ -28,13 +28,13 @@ bool FakeDesktop::executeOpenDialog(OpenDialogSettings& dialog)
     return true;
 }
 
-void FakeDesktop::showMessage(const QString& text)
+void FakeDesktop::showMessage(const std::string& text)
 {
     noteVisibility();
     messages.push_back({ text, false });
 }
 
-void FakeDesktop::showFailure(const QString& text)
+void FakeDesktop::showFailure(const std::string& text)
 {
     noteVisibility();
     messages.push_back({ text, true });
@@ -63,11 +63,11 @@ void FakeDesktop::showHelp(const std::string& windowsHelpFile, HelpCommand comma
     helpRequests.push_back({ windowsHelpFile, command, context });
 }
 
-QStringList FakeDesktop::messageTexts() const
+std::vector<std::string> FakeDesktop::messageTexts() const
 {
-    QStringList texts;
+    std::vector<std::string> texts;
     for (const Message& message : messages)
-        texts << (message.failure ? QStringLiteral("!") : QString()) + message.text;
+        texts.push_back((message.failure ? "!" : "") + message.text);
     return texts;
 }
 

@@ -2,21 +2,22 @@
 // Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor and writes recorded.
 #pragma once
 
-#include "app/desktop.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "app/form/desktop.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace enlazio::test {
 
+// Plain C++, so that the same fake serves the Qt view's tests and the toolkit-free ones on
+// both systems.
 class FakeDesktop : public Desktop {
 public:
     struct Message {
-        QString text;
+        std::string text;
         bool failure = false;
     };
     struct SettingsWrite {
@@ -32,11 +33,11 @@ public:
     };
 
     // One answer per dialog, in order: a path confirms it, nullopt cancels it.
-    std::deque<std::optional<QString>> answers;
-    // When set, whether this window was visible as each dialog or message came up.
-    QPointer<QWidget> watched;
+    std::deque<std::optional<std::string>> answers;
+    // When set, asked whether the window was visible as each dialog or message came up.
+    std::function<bool()> watchedVisibility;
 
-    std::vector<QString> proposals; // the file name each dialog proposed
+    std::vector<std::string> proposals; // the file name each dialog proposed
     std::vector<bool> watchedVisible;
     std::vector<Message> messages;
     std::vector<AppCursor> cursorChanges;
@@ -48,14 +49,15 @@ public:
     int unexpectedDialogs = 0;
 
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
-    void showMessage(const QString& text) override;
-    void showFailure(const QString& text) override;
+    void showMessage(const std::string& text) override;
+    void showFailure(const std::string& text) override;
     void setCursor(AppCursor value) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
                              std::int32_t value) override;
     void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) override;
 
-    QStringList messageTexts() const;
+    // Each message's text, a failure's marked with a leading '!'.
+    std::vector<std::string> messageTexts() const;
     std::vector<std::int32_t> writtenValues() const;
 
 private:

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the profile-string writer: the one key changes, every other byte of Aularis.ini stays.
-#include "app/ini_file.h"
+#include "app/form/ini_file.h"
 #include "formats/error.h"
 
 #include <QTemporaryDir>

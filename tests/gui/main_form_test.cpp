@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the window's launch modes and run frames against a scripted desktop and the real core.
-#include "app/main_form.h"
+#include "app/qt/qt_main_form.h"
 #include "export/conversions.h"
 #include "fake_desktop.h"
 #include "formats/dbf_table.h"
@@ -8,6 +8,7 @@
 #include "import/result_document.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,6 +32,23 @@ std::vector<std::string> toArguments(const QStringList& list)
     for (const QString& argument : list)
         arguments.push_back(argument.toStdString());
     return arguments;
+}
+
+// The fake's records as Qt lists, so that the checks below read as they always have.
+QStringList messageTexts(const FakeDesktop& desktop)
+{
+    QStringList texts;
+    for (const std::string& text : desktop.messageTexts())
+        texts << QString::fromStdString(text);
+    return texts;
+}
+
+std::vector<QString> proposals(const FakeDesktop& desktop)
+{
+    std::vector<QString> list;
+    for (const std::string& proposal : desktop.proposals)
+        list.push_back(QString::fromStdString(proposal));
+    return list;
 }
 
 std::string readAll(const fs::path& file)
@@ -59,7 +77,7 @@ private Q_SLOTS:
     void help();
 
 private:
-    std::optional<QString> answer(const QString& kind) const;
+    std::optional<std::string> answer(const QString& kind) const;
     bool tablesWritten() const;
     void prepareImport();
     std::unique_ptr<TMForm> makeForm(FakeDesktop& desktop, const QStringList& arguments);
@@ -92,14 +110,14 @@ void MainFormTest::cleanup()
     qunsetenv("ENLAZIO_DRIVE_C");
 }
 
-std::optional<QString> MainFormTest::answer(const QString& kind) const
+std::optional<std::string> MainFormTest::answer(const QString& kind) const
 {
     if (kind == "doc")
-        return m_document;
+        return m_document.toStdString();
     if (kind == "missing")
-        return QString::fromStdString((m_documents / "ninguno.xml").string());
+        return (m_documents / "ninguno.xml").string();
     if (kind == "folder")
-        return QString::fromStdString(m_documents.string());
+        return m_documents.string();
     return std::nullopt;
 }
 
@@ -136,7 +154,7 @@ void MainFormTest::prepareImport()
 std::unique_ptr<TMForm> MainFormTest::makeForm(FakeDesktop& desktop, const QStringList& arguments)
 {
     auto form = std::make_unique<TMForm>(desktop, toArguments(arguments));
-    desktop.watched = form.get();
+    desktop.watchedVisibility = [window = QPointer<QWidget>(form.get())] { return window && window->isVisible(); };
     return form;
 }
 
@@ -206,7 +224,7 @@ void MainFormTest::runOutcomes()
 
     QCOMPARE(desktop.unexpectedDialogs, 0);
     QVERIFY(desktop.answers.empty());
-    QCOMPARE(desktop.messageTexts(), messages);
+    QCOMPARE(messageTexts(desktop), messages);
     QCOMPARE(form->runState().Transformado, code);
     QCOMPARE(desktop.writtenValues(), writes);
     for (const FakeDesktop::SettingsWrite& write : desktop.writes) {
@@ -276,10 +294,10 @@ void MainFormTest::verbs()
 void MainFormTest::badHostHandle()
 {
     FakeDesktop desktop;
-    desktop.answers.push_back(m_document);
+    desktop.answers.push_back(m_document.toStdString());
     auto form = makeForm(desktop, { "exportar", "zz" });
     // Reported while the window was being created, before it was ever shown.
-    QCOMPARE(desktop.messageTexts(), QStringList { "!'$zz' no es un valor entero válido" });
+    QCOMPARE(messageTexts(desktop), QStringList { "!'$zz' no es un valor entero válido" });
     QCOMPARE(form->runState().NumParametros, 0);
     QVERIFY(form->isWindow());
     QVERIFY(!form->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -287,7 +305,7 @@ void MainFormTest::badHostHandle()
 
     form->show(); // the verb still runs
     QCOMPARE(int(desktop.proposals.size()), 1);
-    QCOMPARE(desktop.messageTexts().last(), QString("Proceso finalizado"));
+    QCOMPARE(messageTexts(desktop).last(), QString("Proceso finalizado"));
     QCOMPARE(form->runState().Transformado, 1);
     QVERIFY(form->isVisible()); // stand-alone: no closing after the run
     QVERIFY(form->close());
@@ -298,7 +316,7 @@ void MainFormTest::cancelledDialogKeepsFileAcrossDirections()
 {
     prepareImport();
     FakeDesktop desktop;
-    desktop.answers = { m_document, std::nullopt, std::nullopt };
+    desktop.answers = { m_document.toStdString(), std::nullopt, std::nullopt };
     auto form = makeForm(desktop, {});
     form->show();
     QTest::mouseClick(form->findChild<QPushButton*>("BExportar"), Qt::LeftButton);
@@ -307,11 +325,11 @@ void MainFormTest::cancelledDialogKeepsFileAcrossDirections()
     fs::remove(m_exchange / "PROFT.DBF");
     QTest::mouseClick(form->findChild<QPushButton*>("BExportar"), Qt::LeftButton);
 
-    QCOMPARE(desktop.messageTexts(),
+    QCOMPARE(messageTexts(desktop),
              QStringList({ "Proceso finalizado", "Proceso finalizado", "Proceso finalizado" }));
     // Each dialog proposed the file chosen last.
-    QCOMPARE(desktop.proposals, std::vector<QString>({ QString(), m_document, m_document }));
-    QCOMPARE(form->runState().ArchivoXML, m_document);
+    QCOMPARE(proposals(desktop), std::vector<QString>({ QString(), m_document, m_document }));
+    QCOMPARE(QString::fromStdString(form->runState().ArchivoXML), m_document);
     QVERIFY(tablesWritten());
 }
 
@@ -341,7 +359,8 @@ void MainFormTest::hourglassAfterFailure()
         prepareImport();
 
     FakeDesktop desktop;
-    desktop.answers = { fault == "broken document" ? broken : m_document, answer("missing"), m_document };
+    desktop.answers = { (fault == "broken document" ? broken : m_document).toStdString(), answer("missing"),
+                        m_document.toStdString() };
     auto form = makeForm(desktop, {});
     form->show();
     auto* button = form->findChild<QPushButton*>(click);
@@ -353,7 +372,7 @@ void MainFormTest::hourglassAfterFailure()
 
     // A run that ends without finishing leaves the cursor as it was ...
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(desktop.messageTexts().last(), QString("No existe archivo"));
+    QCOMPARE(messageTexts(desktop).last(), QString("No existe archivo"));
     QCOMPARE(desktop.cursor, cursor);
 
     // ... until a later run ends normally.
@@ -363,7 +382,7 @@ void MainFormTest::hourglassAfterFailure()
             prepareImport();
     }
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(desktop.messageTexts().last(), QString("Proceso finalizado"));
+    QCOMPARE(messageTexts(desktop).last(), QString("Proceso finalizado"));
     QCOMPARE(desktop.cursor, AppCursor::Default);
     QCOMPARE(form->runState().Transformado, 1);
 }
@@ -372,7 +391,7 @@ void MainFormTest::embeddedFailureKeepsWindowOpen()
 {
     fs::remove_all(m_exchange);
     FakeDesktop desktop;
-    desktop.answers.push_back(m_document);
+    desktop.answers.push_back(m_document.toStdString());
     auto form = makeForm(desktop, { "exportar", "1f2e" });
     QSignalSpy ended(form.get(), &TMForm::programEnded);
     form->show();
@@ -392,13 +411,13 @@ void MainFormTest::embeddedFailureKeepsWindowOpen()
 void MainFormTest::unwritableSettingsKeepsWindowOpen()
 {
     FakeDesktop desktop;
-    desktop.answers.push_back(m_document);
+    desktop.answers.push_back(m_document.toStdString());
     desktop.failingWrites = 1;
     auto form = makeForm(desktop, { "exportar", "1f2e" });
     QSignalSpy ended(form.get(), &TMForm::programEnded);
     form->show();
     const QString expected = "!Unable to write to " + QCoreApplication::applicationDirPath() + "/Aularis.ini";
-    QCOMPARE(desktop.messageTexts(), QStringList({ "Proceso finalizado", expected }));
+    QCOMPARE(messageTexts(desktop), QStringList({ "Proceso finalizado", expected }));
     QVERIFY(!form->isClosed());
     QVERIFY(form->isVisible());
     QCOMPARE(ended.count(), 0);

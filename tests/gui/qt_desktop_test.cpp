@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the real desktop layer: the open dialog's settings, message boxes, cursor, Spanish texts, help viewer.
-#include "app/help_viewer.h"
-#include "app/qt_desktop.h"
+#include "app/qt/help_viewer.h"
+#include "app/qt/qt_desktop.h"
 #include "formats/error.h"
 
 #include <QApplication>
@@ -96,7 +96,7 @@ void QtDesktopTest::spanishTexts()
 void QtDesktopTest::openDialog()
 {
     QtDesktop desktop;
-    OpenDialogSettings settings { "Archivo XML", "*.xml", "xml", "c:\\atemp\\delphos", QString() };
+    OpenDialogSettings settings { "Archivo XML", "*.xml", "xml", "c:\\atemp\\delphos", "" };
     const QString folder = QString::fromStdString((m_drive / "ATEMP" / "Delphos").string());
     bool checked = false;
     whenModal([&](QWidget* modal) {
@@ -119,7 +119,7 @@ void QtDesktopTest::openDialog()
     });
     QVERIFY(desktop.executeOpenDialog(settings));
     QVERIFY(checked);
-    QCOMPARE(settings.fileName, folder + "/nuevo.xml");
+    QCOMPARE(QString::fromStdString(settings.fileName), folder + "/nuevo.xml");
 
     // The next time it proposes the file chosen last.
     checked = false;
@@ -133,7 +133,7 @@ void QtDesktopTest::openDialog()
     });
     QVERIFY(desktop.executeOpenDialog(settings));
     QVERIFY(checked);
-    QCOMPARE(settings.fileName, folder + "/nuevo.xml");
+    QCOMPARE(QString::fromStdString(settings.fileName), folder + "/nuevo.xml");
 }
 
 void QtDesktopTest::openDialogCancelled()
@@ -145,7 +145,7 @@ void QtDesktopTest::openDialogCancelled()
         modal->close();
     });
     QVERIFY(!desktop.executeOpenDialog(settings));
-    QCOMPARE(settings.fileName, QString("/ninguno/previo.xml"));
+    QCOMPARE(QString::fromStdString(settings.fileName), QString("/ninguno/previo.xml"));
 }
 
 void QtDesktopTest::messageBoxes_data()

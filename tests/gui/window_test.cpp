@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the main window as drawn: size, caption, furniture, fonts, tab order and gradient colours.
-#include "app/gradient_panel.h"
-#include "app/main_form.h"
+#include "app/qt/gradient_panel.h"
+#include "app/qt/qt_main_form.h"
 #include "fake_desktop.h"
 
 #include <QFontInfo>
