@@ -156,5 +156,5 @@ cmake --build "$BUILD_DIR/toolchain-check" -j"$jobs"
 ctest --test-dir "$BUILD_DIR/toolchain-check" --output-on-failure
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DENLAZIO_WINDOWS_DEPS="$PREFIX" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_GUI=OFF "$@" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_GUI=ON "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j"$jobs"

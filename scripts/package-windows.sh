@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Purpose: after scripts/build-windows.sh, zip enlazio-cli.exe with the README and the licences of all it links in.
+# Purpose: after scripts/build-windows.sh, zip enlazio.exe and enlazio-cli.exe with the README and the licences of all it links in.
 #
 # Writes dist/enlazio-<version>-windows-x64.zip. BUILD_DIR names another Windows build (default build-windows).
 set -euo pipefail
@@ -32,11 +32,16 @@ version=$(sed -nE 's/^[[:space:]]*project[[:space:]]*\([[:space:]]*Enlazio[[:spa
 [ -n "$version" ] || fail "no se encuentra project(Enlazio VERSION x.y.z) en CMakeLists.txt"
 
 exe=$BUILD_DIR/cli/enlazio-cli.exe
-[ -f "$exe" ] || fail "falta $exe: ejecute antes scripts/build-windows.sh"
+window_exe=$BUILD_DIR/app/enlazio.exe
+for program in "$exe" "$window_exe"; do
+  [ -f "$program" ] || fail "falta $program: ejecute antes scripts/build-windows.sh"
+done
 # A build configured before the version changed would ship under the wrong name.
 built=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true)
 [ "$built" = "$version" ] || fail "$BUILD_DIR se configuró para la versión '${built}', no $version: vuelva a ejecutar scripts/build-windows.sh"
-bash tests/windows/check_imports.sh "$exe" || fail "$exe importa DLL que Windows no trae"
+for program in "$exe" "$window_exe"; do
+  bash tests/windows/check_imports.sh "$program" || fail "$program importa DLL que Windows no trae"
+done
 
 xml2_copyright=$(find "$BUILD_DIR/deps/src" -mindepth 2 -maxdepth 2 -path '*/libxml2-*/Copyright' 2>/dev/null | head -n1)
 [ -n "$xml2_copyright" ] || fail "falta el Copyright de libxml2 en $BUILD_DIR/deps/src: ejecute scripts/build-windows.sh"
@@ -48,6 +53,7 @@ dir=$stage/$name
 mkdir -p "$dir/licencias"
 
 "$triplet-strip" -o "$dir/enlazio-cli.exe" "$exe"
+"$triplet-strip" -o "$dir/enlazio.exe" "$window_exe"
 cp README.md "$dir/README.md"
 
 if [ -f LICENSE ]; then

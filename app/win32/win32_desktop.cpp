@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the desktop layer of the Win32 window: the system's open dialog and message boxes, the cursor, WinHelp, our INI writer.
+#include "app/win32/win32_desktop.h"
+
+#include "app/form/ini_file.h"
+#include "formats/error.h"
+#include "platform/win32/system_error.h"
+
+#include <commdlg.h>
+#include <vector>
+
+namespace enlazio::win32 {
+
+using platform::utf8FromWide;
+using platform::wideFromUtf8;
+
+HWND Win32Desktop::owner() const
+{
+    if (m_mainWindow == nullptr || !::IsWindow(m_mainWindow))
+        return nullptr;
+    // Embedded, the window is a child: the system would take its top-level ancestor anyway.
+    return ::GetAncestor(m_mainWindow, GA_ROOT);
+}
+
+bool Win32Desktop::executeOpenDialog(OpenDialogSettings& settings)
+{
+    // Long paths fit; the file chosen last is proposed as the dialog opens.
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring proposed = wideFromUtf8(settings.fileName);
+    if (proposed.size() < file.size())
+        proposed.copy(file.data(), proposed.size());
+    const std::wstring pattern = wideFromUtf8(settings.filter);
+    // One entry, whose description and pattern are the same text; the list ends with two nulls.
+    std::wstring filter = pattern + L'\0' + pattern + L'\0' + L'\0';
+    const std::wstring title = wideFromUtf8(settings.title);
+    const std::wstring extension = wideFromUtf8(settings.defaultExtension);
+    const std::wstring initialDir = wideFromUtf8(settings.initialDir);
+
+    OPENFILENAMEW dialog {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner();
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = initialDir.c_str();
+    dialog.lpstrTitle = title.c_str();
+    dialog.lpstrDefExt = extension.c_str();
+    // No OFN_FILEMUSTEXIST: the run tests the file itself and says "No existe archivo".
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    if (!::GetOpenFileNameW(&dialog))
+        return false;
+    settings.fileName = utf8FromWide(file.data());
+    return true;
+}
+
+void Win32Desktop::messageBox(const std::string& text, UINT icon)
+{
+    ::MessageBoxW(owner(), wideFromUtf8(text).c_str(), wideFromUtf8(kApplicationTitle).c_str(), MB_OK | icon);
+}
+
+void Win32Desktop::showMessage(const std::string& text)
+{
+    messageBox(text, 0);
+}
+
+void Win32Desktop::showFailure(const std::string& text)
+{
+    messageBox(text, MB_ICONERROR);
+}
+
+void Win32Desktop::setCursor(AppCursor cursor)
+{
+    m_hourGlass = cursor == AppCursor::HourGlass;
+    // Shown at once; WM_SETCURSOR keeps it while the pointer moves over the window.
+    ::SetCursor(::LoadCursorW(nullptr, m_hourGlass ? IDC_WAIT : IDC_ARROW));
+}
+
+void Win32Desktop::writeProfileInteger(const std::filesystem::path& file, const std::string& section,
+                                       const std::string& key, std::int32_t value)
+{
+    // Our own writer, not WriteProfileStringW: the file is replaced whole or not at all.
+    enlazio::writeProfileInteger(file, section, key, value);
+}
+
+void Win32Desktop::showHelp(const std::string& windowsHelpFile, HelpCommand command, int context)
+{
+    // WinHelp itself, which tells the user when the file is missing.
+    const std::wstring file = wideFromUtf8(windowsHelpFile);
+    const BOOL shown = command == HelpCommand::Contents
+        ? ::WinHelpW(owner(), file.c_str(), HELP_CONTENTS, 0)
+        : ::WinHelpW(owner(), file.c_str(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
+    if (!shown)
+        throw Error(ErrorCode::Internal, "No se pudo abrir la ayuda " + windowsHelpFile);
+}
+
+} // namespace enlazio::win32

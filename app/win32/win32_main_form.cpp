@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the native Win32 view of the main window TMForm on Windows: its furniture, its events, the re-hosting.
+#include "app/win32/win32_main_form.h"
+
+#include "app/win32/centre_window.h"
+#include "app/win32/gradient_fill.h"
+#include "app/win32/resource_ids.h"
+#include "platform/win32/system_error.h"
+
+#include <commctrl.h>
+
+namespace enlazio::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"EnlazioMForm";
+// Laid out in pixels at 96 dpi, scaled on denser screens.
+constexpr int kClientWidth = 632;
+constexpr int kClientHeight = 266;
+// Stand-alone: a dialog border, a caption with its close box, neither minimise nor maximise.
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
+// Embedded: borderless, inside the host's client area.
+constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+constexpr UINT_PTR kHostWatchTimer = 1;
+
+struct Panel {
+    int left, top, width, height;
+    COLORREF top_, middle, bottom;
+};
+// Painted in this order, so that the bottom strip's top row lies over the upper panels' last.
+constexpr Panel kPanels[] = {
+    { 1, 0, 315, 169, RGB(0xFF, 0xEE, 0xDD), RGB(0xFF, 0xFF, 0xFF), RGB(0xF9, 0xD3, 0x7D) },   // Draw3D2
+    { 316, 0, 317, 169, RGB(0xFF, 0xEE, 0xDD), RGB(0xFF, 0xFF, 0xFF), RGB(0xF9, 0xD3, 0x7D) }, // Draw3D3
+    { 0, 168, 633, 97, RGB(0xCC, 0xD8, 0xE6), RGB(0xCF, 0xF2, 0xFE), RGB(0xC2, 0xCD, 0xFE) },  // Draw3D1
+};
+
+HWND hostFromHandle(std::uint32_t handle)
+{
+    // A window handle keeps 32 significant bits, sign-extended on 64-bit Windows.
+    return reinterpret_cast<HWND>(static_cast<INT_PTR>(static_cast<std::int32_t>(handle)));
+}
+
+} // namespace
+
+Win32MainForm::Win32MainForm(Win32Desktop& desktop, std::vector<std::string> arguments, HINSTANCE instance)
+    : m_desktop(desktop)
+    , m_form(desktop, *this, std::move(arguments))
+    , m_instance(instance)
+{
+    WNDCLASSEXW windowClass {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Win32MainForm::windowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_ENLAZIO));
+    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_ENLAZIO), IMAGE_ICON,
+                                                          ::GetSystemMetrics(SM_CXSMICON),
+                                                          ::GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&windowClass);
+
+    HDC screen = ::GetDC(nullptr);
+    m_dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+
+    const SIZE size = windowSize();
+    m_window = ::CreateWindowExW(kDialogExStyle, kWindowClass, platform::wideFromUtf8(kMainFormCaption).c_str(),
+                                 kDialogStyle, CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
+                                 instance, this);
+    m_accelerators = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    m_desktop.setMainWindow(m_window);
+    createControls();
+    m_form.FormCreate();
+}
+
+Win32MainForm::~Win32MainForm()
+{
+    if (m_window != nullptr && ::IsWindow(m_window)) {
+        m_destroying = true;
+        ::DestroyWindow(m_window);
+    }
+    for (HGDIOBJ font : { m_formFont, m_headingFont, m_versionFont })
+        if (font != nullptr)
+            ::DeleteObject(font);
+    for (HICON icon : { m_okGlyph, m_closeGlyph })
+        if (icon != nullptr)
+            ::DestroyIcon(icon);
+}
+
+int Win32MainForm::scaled(int pixels) const
+{
+    return ::MulDiv(pixels, m_dpi, 96);
+}
+
+RECT Win32MainForm::scaledRect(int left, int top, int width, int height) const
+{
+    return RECT { scaled(left), scaled(top), scaled(left + width), scaled(top + height) };
+}
+
+SIZE Win32MainForm::windowSize() const
+{
+    RECT frame { 0, 0, scaled(kClientWidth), scaled(kClientHeight) };
+    if (m_host == nullptr)
+        ::AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
+    return SIZE { frame.right - frame.left, frame.bottom - frame.top };
+}
+
+void Win32MainForm::createControls()
+{
+    const auto font = [this](const wchar_t* face, int pixels, int weight) {
+        return ::CreateFontW(-scaled(pixels), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+    };
+    // MS Sans Serif 8 pt and Arial bold 12 pt: 11 and 16 pixels high at 96 dpi.
+    m_formFont = font(L"MS Sans Serif", 11, FW_NORMAL);
+    m_headingFont = font(L"Arial", 16, FW_BOLD);
+    m_versionFont = font(L"MS Sans Serif", 11, FW_BOLD);
+    const int glyph = scaled(16);
+    m_okGlyph = static_cast<HICON>(
+        ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_GLYPH_OK), IMAGE_ICON, glyph, glyph, LR_DEFAULTCOLOR));
+    m_closeGlyph = static_cast<HICON>(
+        ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_GLYPH_CLOSE), IMAGE_ICON, glyph, glyph, LR_DEFAULTCOLOR));
+
+    // Created in the keyboard's tab order: Salir, the help button, left Aceptar, right Aceptar.
+    struct Button {
+        int id;
+        const wchar_t* caption;
+        int left, top, width, height;
+        HICON glyph;
+    };
+    const Button buttons[] = {
+        { IDC_BCLOSE, L"&Salir", 0 + 256, 168 + 32, 89, 25, m_closeGlyph },
+        { IDC_BUTTON1, L"F1 AYUDA", 0 + 264, 168 + 63, 75, 18, nullptr },
+        { IDC_BEXPORTAR, L"Aceptar", 1 + 96, 0 + 120, 89, 25, m_okGlyph },
+        { IDC_BIMPORTAR, L"Aceptar", 316 + 96, 0 + 120, 89, 25, m_okGlyph },
+    };
+    for (const Button& button : buttons) {
+        const RECT box = scaledRect(button.left, button.top, button.width, button.height);
+        HWND control = ::CreateWindowExW(0, WC_BUTTONW, button.caption,
+                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, box.left, box.top,
+                                         box.right - box.left, box.bottom - box.top, m_window,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), m_instance, nullptr);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_formFont), FALSE);
+        // Common controls 6 draw the glyph beside the caption.
+        if (button.glyph != nullptr)
+            ::SendMessageW(control, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(button.glyph));
+    }
+}
+
+void Win32MainForm::paint(HDC target)
+{
+    RECT client;
+    ::GetClientRect(m_window, &client);
+    // Painted off screen first, so that the panels never flicker.
+    HDC dc = ::CreateCompatibleDC(target);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(target, client.right, client.bottom);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
+    for (const Panel& panel : kPanels)
+        fillVerticalGradient(dc, scaledRect(panel.left, panel.top, panel.width, panel.height), panel.top_,
+                             panel.middle, panel.bottom);
+
+    // The labels are transparent: their text lies on the gradient.
+    ::SetBkMode(dc, TRANSPARENT);
+    struct Label {
+        const wchar_t* text;
+        int left, top, width, height;
+        HFONT font;
+        COLORREF colour;
+        UINT format;
+    };
+    const COLORREF windowText = ::GetSysColor(COLOR_WINDOWTEXT);
+    const Label labels[] = {
+        { L"Transformar datos desde Delphos hacia Aularis ", 1 + 24, 0 + 24, 265, 57, m_headingFont, windowText,
+          DT_WORDBREAK },
+        { L"Transformar datos desde Aularis hacia Delphos", 316 + 8, 0 + 24, 305, 57, m_headingFont, windowText,
+          DT_WORDBREAK },
+        { L"Enlazia V-2.5", 0 + 8, 168 + 72, 165, 13, m_versionFont, RGB(0xFF, 0x00, 0x00), DT_SINGLELINE },
+    };
+    for (const Label& label : labels) {
+        RECT box = scaledRect(label.left, label.top, label.width, label.height);
+        HGDIOBJ oldFont = ::SelectObject(dc, label.font);
+        ::SetTextColor(dc, label.colour);
+        ::DrawTextW(dc, label.text, -1, &box, label.format | DT_LEFT | DT_TOP | DT_NOPREFIX);
+        ::SelectObject(dc, oldFont);
+    }
+
+    ::BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+
+void Win32MainForm::embedInto(std::uint32_t hostWindow)
+{
+    m_host = hostFromHandle(hostWindow);
+    ::SetWindowLongPtrW(m_window, GWL_EXSTYLE, WS_EX_CONTROLPARENT);
+    if (::IsWindow(m_host) == FALSE) {
+        // A handle that names no window: the window stays top-level, borderless, as the
+        // X11 build's does when its re-hosting is refused.
+        m_host = nullptr;
+        ::SetWindowLongPtrW(m_window, GWL_STYLE, WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+        ::SetWindowPos(m_window, nullptr, 0, 0, scaled(kClientWidth), scaled(kClientHeight),
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        return;
+    }
+    ::SetWindowLongPtrW(m_window, GWL_STYLE, kChildStyle);
+    ::SetParent(m_window, m_host);
+    const SIZE size = windowSize();
+    ::SetWindowPos(m_window, nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    // The host may go away with us inside it, idle or in a dialog: looked at from the
+    // message loop, never by waiting.
+    ::SetTimer(m_window, kHostWatchTimer, 250, nullptr);
+}
+
+void Win32MainForm::show()
+{
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        const POINT position = centredPosition(windowSize());
+        ::SetWindowPos(m_window, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The verb's run comes before the window is drawn: its dialogs come up first.
+        m_form.FormShow();
+        if (m_form.isClosed())
+            return; // the run closed the window; it is never shown
+    }
+    ::ShowWindow(m_window, SW_SHOW);
+    ::UpdateWindow(m_window);
+    if (m_host == nullptr)
+        ::SetForegroundWindow(m_window);
+    ::SetFocus(::GetDlgItem(m_window, IDC_BCLOSE));
+}
+
+bool Win32MainForm::preTranslate(MSG& message)
+{
+    if (m_window == nullptr || !::IsWindow(m_window))
+        return false;
+    if (message.hwnd != m_window && !::IsChild(m_window, message.hwnd))
+        return false;
+    if (m_accelerators != nullptr && ::TranslateAcceleratorW(m_window, m_accelerators, &message))
+        return true;
+    return ::IsDialogMessageW(m_window, &message) != FALSE;
+}
+
+void Win32MainForm::closeWindow()
+{
+    ::SendMessageW(m_window, WM_CLOSE, 0, 0);
+}
+
+void Win32MainForm::endWithHost()
+{
+    // Our window went with the host's. No closing can run, so no result code is written,
+    // but the program must not run on without a window, nor wait in a dialog for a user
+    // who can no longer see it. No run is under way: this comes only from the message loop.
+    if (m_form.hostGone())
+        ::ExitProcess(0);
+}
+
+LRESULT CALLBACK Win32MainForm::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Win32MainForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->m_window = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Win32MainForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT Win32MainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_BEXPORTAR:
+            m_form.BExportarClick();
+            return 0;
+        case IDC_BIMPORTAR:
+            m_form.BImportarClick();
+            return 0;
+        case IDC_BCLOSE:
+            closeWindow();
+            return 0;
+        case IDC_BUTTON1:
+            m_form.Button1Click();
+            return 0;
+        case IDM_HELP_TOPIC:
+            m_form.helpTopic();
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_CLOSE:
+        if (m_form.closeQuery()) {
+            m_destroying = true;
+            ::DestroyWindow(m_window);
+        }
+        return 0;
+    case WM_DESTROY:
+        ::KillTimer(m_window, kHostWatchTimer);
+        if (!m_destroying) {
+            endWithHost(); // destroyed with the host's window
+            return 0;
+        }
+        ::PostQuitMessage(0);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kHostWatchTimer && m_host != nullptr && ::IsWindow(m_host) == FALSE)
+            endWithHost();
+        return 0;
+    case WM_SETCURSOR:
+        // One cursor for the whole application while a run holds the hourglass; a failed run
+        // leaves it there.
+        if (m_desktop.hourGlass()) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_window, &ps);
+        paint(dc);
+        ::EndPaint(m_window, &ps);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return ::DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+} // namespace enlazio::win32
