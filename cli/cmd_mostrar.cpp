@@ -52,14 +52,23 @@ std::size_t displayWidth(const std::string& utf8)
     }));
 }
 
-std::string codePageName(CodePage cp)
+// The code page line: the one the texts are shown in, and where it comes from; a driver that
+// names none this system converts leaves the default, and the line says so.
+std::string codePageLine(const dbf::Header& h)
 {
-    switch (cp) {
-    case CodePage::Windows1252: return "Windows-1252";
-    case CodePage::Ibm437: return "IBM 437";
-    case CodePage::Ibm850: return "IBM 850";
-    }
-    return "Windows-1252";
+    std::string driver = "controlador de idioma " + dbf::hexByte(h.languageDriver);
+    if (!h.driverName.empty())
+        driver += ", " + h.driverName;
+    const std::string shown = "Página de códigos: " + codePageName(h.codePage);
+    if (h.driverCodePage && *h.driverCodePage == h.codePage)
+        return shown + " (" + driver + ")\n";
+    const std::string fallback = shown + ", la predeterminada: ";
+    if (h.driverCodePage)
+        return fallback + "el " + driver + " pide " + codePageName(*h.driverCodePage)
+            + ", que este sistema no convierte\n";
+    if (h.languageDriver == 0 && h.driverName.empty())
+        return fallback + "la tabla no tiene controlador de idioma\n";
+    return fallback + "el " + driver + " es desconocido\n";
 }
 
 // A value as the viewer shows it: text decoded from the table's code page, the rest as read.
@@ -124,8 +133,7 @@ void printListing(const dbf::Reader& table, const std::string& shownPath)
     std::string out;
     out += "Tabla: " + shownPath + "\n";
     out += "Versión: " + dbf::hexByte(h.version) + " (" + dbf::versionName(h.version) + ")\n";
-    out += "Página de códigos: " + codePageName(h.codePage) + " (controlador de idioma " + dbf::hexByte(h.languageDriver)
-        + (h.driverName.empty() ? std::string() : ", " + h.driverName) + ")\n";
+    out += codePageLine(h);
     out += "Registros: " + std::to_string(table.recordCount() - deleted);
     if (deleted > 0)
         out += " (y " + std::to_string(deleted) + (deleted == 1 ? " borrado, que no se muestra)" : " borrados, que no se muestran)");

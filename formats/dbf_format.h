@@ -65,6 +65,10 @@ struct Header {
     Flavor flavor = Flavor::Dbase;
     std::uint8_t languageDriver = 0; // byte 29
     std::string driverName;          // level 7 only: "DBWINUS0", "DB437US0", ...
+    // What the driver (byte or name) names: nullopt without one or for one we do not know.
+    std::optional<CodePage> driverCodePage;
+    // The code page texts are read in: the driver's when this system converts it, else the default
+    // (1252), unless the caller chose one.
     CodePage codePage = kAnsiCodePage;
     std::uint32_t recordCount = 0;
     std::uint16_t headerLength = 0;
@@ -80,8 +84,11 @@ std::string versionName(std::uint8_t version);
 // A header byte as "0x1F", for messages and the viewer.
 std::string hexByte(std::uint8_t value);
 
-// Code page of a table: the language-driver byte, or for level 7 (whose byte is 0)
-// the language-driver name; unknown drivers read as Windows-1252.
+// The code page a table's driver names: the language-driver byte, or for level 7 (whose byte is
+// 0) the language-driver name; nullopt when there is none or we do not know it.
+std::optional<CodePage> driverCodePageOf(std::uint8_t languageDriver, std::string_view level7DriverName);
+// The code page a table is read in: the driver's, or Windows-1252 for an unknown driver and for
+// a code page this system does not convert (620, 895).
 CodePage codePageOf(std::uint8_t languageDriver, std::string_view level7DriverName);
 
 // Parses the header and field descriptors. headerBytes holds at least the start of the

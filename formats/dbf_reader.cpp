@@ -237,16 +237,18 @@ std::string versionName(std::uint8_t version)
     }
 }
 
-CodePage codePageOf(std::uint8_t languageDriver, std::string_view level7DriverName)
+std::optional<CodePage> driverCodePageOf(std::uint8_t languageDriver, std::string_view level7DriverName)
 {
     // Level 7 leaves byte 29 at 0 and names its driver instead ("DB437US0").
-    if (languageDriver == 0) {
-        if (level7DriverName.starts_with("DB437"))
-            return CodePage::Ibm437;
-        if (level7DriverName.starts_with("DB850"))
-            return CodePage::Ibm850;
-    }
-    return codePageFromLanguageDriver(languageDriver);
+    if (languageDriver == 0 && !level7DriverName.empty())
+        return driverNameCodePage(level7DriverName);
+    return languageDriverCodePage(languageDriver);
+}
+
+CodePage codePageOf(std::uint8_t languageDriver, std::string_view level7DriverName)
+{
+    const std::optional<CodePage> named = driverCodePageOf(languageDriver, level7DriverName);
+    return named && codePageAvailable(*named) ? *named : kAnsiCodePage;
 }
 
 Header parseHeader(const std::vector<std::uint8_t>& bytes, std::uint64_t fileSize,
@@ -292,6 +294,7 @@ Header parseHeader(const std::vector<std::uint8_t>& bytes, std::uint64_t fileSiz
         const char* name = reinterpret_cast<const char*>(&bytes[kLevel7DriverNameOffset]);
         h.driverName.assign(name, strnlen(name, 32));
     }
+    h.driverCodePage = driverCodePageOf(h.languageDriver, h.driverName);
     h.codePage = codePage ? *codePage : codePageOf(h.languageDriver, h.driverName);
 
     // Descriptors run up to the 0x0D terminator; a few writers leave it out, so the

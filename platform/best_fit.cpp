@@ -6,9 +6,9 @@ namespace enlazio::platform {
 
 const SystemCodePage* recordedCodePage(unsigned number)
 {
-    for (const SystemCodePage& codePage : kSystemCodePages)
-        if (codePage.number == number)
-            return &codePage;
+    for (std::size_t i = 0; i < kSystemCodePageCount; ++i)
+        if (kSystemCodePages[i].number == number)
+            return &kSystemCodePages[i];
     return nullptr;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the tool's code pages as Windows converts them, recorded once, so every build converts alike.
+// Purpose: the 8-bit code pages as Windows converts them, recorded once, so every build converts alike.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,10 +22,12 @@ struct SystemCodePage {
     std::span<const BestFit> bestFit; // sorted by code unit
 };
 
-// Recorded in best_fit_tables.cpp, which scripts/make-best-fit-tables.sh makes.
-extern const SystemCodePage kSystemCodePages[3];
+// Recorded in best_fit_tables.cpp, which scripts/make-best-fit-tables.sh makes: 1252, then the DOS,
+// Windows and Mac code pages that language drivers name.
+extern const SystemCodePage kSystemCodePages[];
+extern const std::size_t kSystemCodePageCount;
 
-// The recorded code pages (1252, 437, 850); nullptr for another number.
+// A recorded code page; nullptr for another number (the multi-byte ones, 932 to 950, among them).
 const SystemCodePage* recordedCodePage(unsigned number);
 
 // For each UTF-16 code unit, the byte Windows writes for it: the character's own byte, its

@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: MIT
-// Purpose: Windows program that writes, as C++ source, how the system converts to and from the code
-// pages the tool uses, so that the Linux build converts the same way (scripts/make-best-fit-tables.sh).
+// Purpose: Windows program that writes, as C++ source, how the system converts to and from the 8-bit
+// code pages tables declare, so that the Linux build converts the same way (scripts/make-best-fit-tables.sh).
 #include <cstdio>
 #include <windows.h>
 
 int main()
 {
-    const unsigned codePages[] = {1252, 437, 850};
+    // Every 8-bit code page a language driver names (formats/codepage.cpp), the tool's own 1252 first.
+    const unsigned codePages[] = {1252, 437,  850,  737,  852,  857,  860,  861,  862,  863,  864,   865,   866,
+                                  874,  1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 10006, 10007, 10029};
     std::printf("// SPDX-License-Identifier: MIT\n"
-                "// Purpose: the system's own conversion of the tool's code pages, recorded from Windows.\n"
+                "// Purpose: the system's own conversion of the 8-bit code pages, recorded from Windows.\n"
                 "// Made by `bash scripts/make-best-fit-tables.sh` (WideCharToMultiByte and\n"
                 "// MultiByteToWideChar under Wine); not edited by hand.\n"
                 "#include \"platform/best_fit_tables.h\"\n\n"
                 "namespace enlazio::platform {\n"
                 "namespace {\n");
     for (unsigned cp : codePages) {
+        if (!::IsValidCodePage(cp)) {
+            std::fprintf(stderr, "the system lacks code page %u\n", cp);
+            return 1;
+        }
         std::printf("\nconstexpr char16_t kToUnicode%u[256] = {", cp);
         wchar_t toUnicode[256] = {};
         for (int b = 0; b < 256; ++b) {
@@ -36,11 +42,14 @@ int main()
                 continue; // the character itself, or no substitute
             std::printf("%s{0x%04X, 0x%02X},", n++ % 6 == 0 ? "\n    " : " ", u, byte);
         }
+        if (n == 0)
+            std::printf("\n    {0, 0},"); // none: an array needs one element; code unit 0 is never looked up
         std::printf("\n};\n");
     }
     std::printf("\n} // namespace\n\nconst SystemCodePage kSystemCodePages[] = {\n");
     for (unsigned cp : codePages)
         std::printf("    {%u, kToUnicode%u, kBestFit%u},\n", cp, cp, cp);
-    std::printf("};\n\n} // namespace enlazio::platform\n");
+    std::printf("};\nconst std::size_t kSystemCodePageCount = sizeof kSystemCodePages / sizeof kSystemCodePages[0];\n\n"
+                "} // namespace enlazio::platform\n");
     return 0;
 }
