@@ -73,6 +73,7 @@ void importRun(benchmark::State& state)
     }
     perRow(state, f.rows);
     state.counters["activities"] = static_cast<double>(summary.activities);
+    state.counters["while_reading"] = summary.writtenWhileReading ? 1 : 0;
     state.counters["doc_MB"] = static_cast<double>(f.documentBytes) / 1e6;
     state.counters["result_MB"] = static_cast<double>(fs::file_size(summary.resultPath)) / 1e6;
 }

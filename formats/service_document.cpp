@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <unordered_set>
@@ -116,7 +118,10 @@ struct LoadState {
     int depth = 0;           // open elements kept in the tree: the root is 1
     int skipped = 0;         // open elements inside the output part left out, itself included
     bool outputPartSeen = false;
+    const std::function<void(SaveStart)>* onOutputPart = nullptr;
 };
+
+std::optional<SaveStart> saveStartOf(xmlDocPtr doc, const xmlParserCtxt& parser);
 
 void parseErrorHandler(void* context, xmlErrorPtr error)
 {
@@ -147,6 +152,16 @@ void startElementLeavingOut(void* context, const xmlChar* localname, const xmlCh
         && std::strcmp(reinterpret_cast<const char*>(localname), "SALIDAS") == 0) {
         state.outputPartSeen = true;
         state.skipped = 1;
+        if (state.onOutputPart != nullptr && *state.onOutputPart) {
+            // Nothing may leave a libxml2 callback by an exception; without a start the
+            // result is simply written once the whole document is read.
+            try {
+                auto* parser = static_cast<xmlParserCtxtPtr>(context);
+                if (std::optional<SaveStart> start = saveStartOf(parser->myDoc, *parser))
+                    (*state.onOutputPart)(std::move(*start));
+            } catch (...) {
+            }
+        }
     }
 }
 
@@ -198,17 +213,26 @@ void instructionLeavingOut(void* context, const xmlChar* target, const xmlChar* 
         stateOf(context).builders.processingInstruction(context, target, data);
 }
 
-// libxml2's output callbacks over the replacing file. With a marker (bytes in the output
-// encoding), the bytes from the marker on are kept apart instead: the marker itself left out,
-// what follows it in `tail`, so that other content can be written in its place.
+// libxml2's output callbacks: the bytes go to `before` (the replacing file, or elsewhere
+// when a save is only compared or kept). With a marker (bytes in the output encoding), the
+// bytes from the marker on are kept apart instead: the marker itself left out, what follows
+// it in `tail`, so that other content can be written in its place.
 struct SaveOutput {
+    using Sink = std::function<bool(std::string_view)>;
+
     SaveOutput(platform::ReplacingFile& output, std::string encodedMarker)
-        : file(output), marker(std::move(encodedMarker))
+        : file(&output), marker(std::move(encodedMarker)),
+          before([&output](std::string_view bytes) { return output.write(bytes.data(), bytes.size()); })
     {
     }
+    SaveOutput(Sink sink, std::string encodedMarker) : marker(std::move(encodedMarker)), before(std::move(sink)) {}
 
-    platform::ReplacingFile& file;
+    // The file's first failure; empty while none (or without a file).
+    std::string failure() const { return file != nullptr ? file->reason() : std::string(); }
+
+    platform::ReplacingFile* file = nullptr;
     std::string marker;
+    Sink before;
     std::string pending; // written bytes that may end with the start of the marker
     std::string tail;
     bool markerSeen = false;
@@ -227,7 +251,7 @@ private:
     bool take(std::string_view bytes)
     {
         if (marker.empty())
-            return file.write(bytes.data(), bytes.size());
+            return before(bytes);
         if (markerSeen) {
             tail.append(bytes);
             return true;
@@ -237,13 +261,13 @@ private:
         if (at != std::string::npos) {
             markerSeen = true;
             tail.assign(pending, at + marker.size());
-            const bool written = file.write(pending.data(), at);
+            const bool written = before(std::string_view(pending).substr(0, at));
             pending.clear();
             return written;
         }
         // All but what could still be the start of the marker goes on to the file.
         const std::size_t ready = pending.size() - std::min(pending.size(), marker.size() - 1);
-        const bool written = file.write(pending.data(), ready);
+        const bool written = before(std::string_view(pending).substr(0, ready));
         pending.erase(0, ready);
         return written;
     }
@@ -284,15 +308,17 @@ bool readsBack(const std::string& encoding)
 
 ServiceDocument ServiceDocument::load(const std::filesystem::path& file)
 {
-    return loadDocument(file, false);
+    return loadDocument(file, false, {});
 }
 
-ServiceDocument ServiceDocument::loadWithoutOutputPart(const std::filesystem::path& file)
+ServiceDocument ServiceDocument::loadWithoutOutputPart(const std::filesystem::path& file,
+                                                       const std::function<void(SaveStart)>& onOutputPart)
 {
-    return loadDocument(file, true);
+    return loadDocument(file, true, onOutputPart);
 }
 
-ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file, bool leaveOutOutputPart)
+ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file, bool leaveOutOutputPart,
+                                              const std::function<void(SaveStart)>& onOutputPart)
 {
     xml::InputFile input(file);
     LoadState state;
@@ -303,6 +329,7 @@ ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file,
     parser->_private = &state;
     parser->sax->serror = &parseErrorHandler;
     if (leaveOutOutputPart) {
+        state.onOutputPart = &onOutputPart;
         state.builders = *parser->sax;
         parser->sax->startElementNs = &startElementLeavingOut;
         parser->sax->endElementNs = &endElementLeavingOut;
@@ -461,8 +488,8 @@ void saveTree(xmlDocPtr doc, const std::string& encoding, SaveOutput& output, co
         throwWriteError(target, "la codificación \"" + encoding + "\" no está disponible");
     const long written = xmlSaveDoc(saver, doc);
     const int closed = xmlSaveClose(saver);
-    if (written < 0 || closed < 0 || !output.file.reason().empty()) {
-        throwWriteError(target, !output.file.reason().empty() ? output.file.reason()
+    if (written < 0 || closed < 0 || !output.failure().empty()) {
+        throwWriteError(target, !output.failure().empty() ? output.failure()
                                 : libxmlErrors.failed() ? libxmlErrors.reason()
                                                         : std::string("libxml2 no pudo escribir el documento"));
     }
@@ -483,7 +510,136 @@ std::string markerText()
     return text;
 }
 
+struct DocFree {
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+
+std::string declaredEncodingOf(const xmlDoc* doc)
+{
+    return doc->encoding != nullptr ? reinterpret_cast<const char*>(doc->encoding) : std::string();
+}
+
+// The marker as the save writes it; appended rather than "<!--" + marker, on which GCC 12 warns falsely (-Wrestrict).
+std::string commentOf(const std::string& marker)
+{
+    std::string comment("<!--");
+    comment += marker;
+    comment += "-->";
+    return comment;
+}
+
+// A marker comment, last child of parent; the caller unlinks and frees it.
+xmlNodePtr addMarker(xmlDocPtr doc, xmlNodePtr parent, const std::string& marker)
+{
+    xmlNodePtr markerNode = xmlNewDocComment(doc, xmlText(marker));
+    if (markerNode == nullptr || xmlAddChild(parent, markerNode) == nullptr) {
+        xmlFreeNode(markerNode);
+        throw Error(ErrorCode::Internal, "Sin memoria para guardar el documento");
+    }
+    return markerNode;
+}
+
+// Worked out on a copy of what the parser has built so far, which ends with the old output
+// part just opened as the root's last child: that part replaced as the import replaces it,
+// and the copy saved up to the new part's content.
+std::optional<SaveStart> saveStartOf(xmlDocPtr doc, const xmlParserCtxt& parser)
+{
+    std::unique_ptr<xmlDoc, DocFree> copy(doc != nullptr ? xmlCopyDoc(doc, 1) : nullptr);
+    xmlNodePtr root = copy ? xmlDocGetRootElement(copy.get()) : nullptr;
+    if (root == nullptr || root->last == nullptr || root->last->type != XML_ELEMENT_NODE)
+        return std::nullopt;
+    xmlNodePtr old = root->last;
+    // The blanks that follow the old part are not read yet: most documents end their last
+    // child's line before the root's end tag, so a line break is taken where one preceded it.
+    const bool lineBreak = old->prev != nullptr && old->prev->type == XML_TEXT_NODE && old->prev->content != nullptr
+        && std::strchr(reinterpret_cast<const char*>(old->prev->content), '\n') != nullptr;
+    xmlUnlinkNode(old);
+    xmlFreeNode(old);
+    if (lineBreak) {
+        xmlNodePtr text = xmlNewDocText(copy.get(), xmlText("\n"));
+        if (text == nullptr || xmlAddChild(root, text) == nullptr) {
+            xmlFreeNode(text);
+            return std::nullopt;
+        }
+    }
+    xmlNodePtr output = xmlNewDocNode(copy.get(), nullptr, xmlText("SALIDAS"), nullptr);
+    if (output == nullptr || xmlAddChild(root, output) == nullptr) {
+        xmlFreeNode(output);
+        return std::nullopt;
+    }
+    // The declared encoding reaches the tree only at the document's end (xmlSAX2EndDocument).
+    if (copy->encoding == nullptr) {
+        const xmlChar* declared = parser.encoding;
+        if (declared == nullptr && parser.inputNr > 0 && parser.inputTab[0] != nullptr)
+            declared = parser.inputTab[0]->encoding;
+        if (declared != nullptr)
+            copy->encoding = xmlStrdup(declared);
+    }
+    SaveStart start;
+    start.encoding = saveEncodingOf(declaredEncodingOf(copy.get()));
+    start.emptyAsPair = emptyAsPair(copy.get());
+    auto encoder = std::make_shared<xml::XmlContentEncoder>(start.encoding, start.emptyAsPair);
+    if (!encoder->exact())
+        return std::nullopt;
+    start.encoder = std::move(encoder);
+    const std::string marker = markerText();
+    addMarker(copy.get(), output, marker);
+    SaveOutput saved([&start](std::string_view bytes) { start.bytes.append(bytes); return true; },
+                     start.encoder->markup(commentOf(marker)));
+    xml::ParseErrors ignored;
+    xml::GlobalErrorCapture capture(ignored);
+    xmlSaveCtxtPtr saver = xmlSaveToIO(&SaveOutput::write, &SaveOutput::close, &saved, start.encoding.c_str(), 0);
+    if (saver == nullptr)
+        return std::nullopt;
+    const long written = xmlSaveDoc(saver, copy.get());
+    if (xmlSaveClose(saver) < 0 || written < 0 || !saved.markerSeen)
+        return std::nullopt;
+    return start;
+}
+
 } // namespace
+
+struct EarlySave::Impl {
+    std::filesystem::path target;
+    SaveStart start;
+    std::unique_ptr<platform::ReplacingFile> file; // none once anything failed
+};
+
+EarlySave::EarlySave(const std::filesystem::path& target, SaveStart start) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->target = target;
+    m_impl->start = std::move(start);
+}
+
+EarlySave::~EarlySave() = default;
+
+bool EarlySave::write(const std::function<void(xml::XmlContentWriter&)>& appendContent)
+{
+    struct WriteFailed {};
+    Impl& early = *m_impl;
+    if (!early.start.encoder || !early.start.encoder->exact())
+        return false;
+    try {
+        early.file = std::make_unique<platform::ReplacingFile>(early.target);
+        platform::ReplacingFile& file = *early.file;
+        if (!file.opened() || !file.write(early.start.bytes.data(), early.start.bytes.size()))
+            throw WriteFailed {};
+        xml::XmlContentWriter writer(*early.start.encoder, [&file](const char* data, std::size_t size) {
+            if (!file.write(data, size))
+                throw WriteFailed {};
+        });
+        appendContent(writer);
+        writer.flush();
+        // To the disk now, while the document is still being read, so that the commit
+        // at its end has little left to flush.
+        if (!file.sync())
+            throw WriteFailed {};
+    } catch (...) {
+        early.file.reset();
+        return false;
+    }
+    return true;
+}
 
 void ServiceDocument::save(const std::filesystem::path& target) const
 {
@@ -514,13 +670,9 @@ void ServiceDocument::saveAppending(const std::filesystem::path& target, XmlNode
     // The tree is saved with a marker where the content goes: what comes before it is
     // written to the file at once, what comes after it is kept until the content is written.
     const std::string marker = markerText();
-    xmlNodePtr markerNode = xmlNewDocComment(m_impl->doc, xmlText(marker));
-    if (markerNode == nullptr || xmlAddChild(parent, markerNode) == nullptr) {
-        xmlFreeNode(markerNode);
-        throw Error(ErrorCode::Internal, "Sin memoria para guardar el documento");
-    }
+    xmlNodePtr markerNode = addMarker(m_impl->doc, parent, marker);
     platform::ReplacingFile temporary(target);
-    SaveOutput output(temporary, encoder.markup("<!--" + marker + "-->"));
+    SaveOutput output(temporary, encoder.markup(commentOf(marker)));
     try {
         requireOpened(temporary, target);
         saveTree(m_impl->doc, encoding, output, target);
@@ -545,9 +697,54 @@ void ServiceDocument::saveAppending(const std::filesystem::path& target, XmlNode
     commit(temporary, target);
 }
 
+bool ServiceDocument::finishEarlySave(EarlySave& early, const std::filesystem::path& target, XmlNode* element)
+{
+    xmlNodePtr parent = requireElement(element, "añadir contenido al guardar");
+    refuseSource(target, m_impl->source);
+    EarlySave::Impl& written = *early.m_impl;
+    if (!written.file || written.target != target || saveEncodingOf(declaredEncoding()) != written.start.encoding
+        || emptyAsPair(m_impl->doc) != written.start.emptyAsPair) {
+        written.file.reset();
+        return false;
+    }
+    // The tree saved as saveAppending saves it, its bytes before the content compared with
+    // those written early instead of written again.
+    const std::string& expected = written.start.bytes;
+    std::size_t compared = 0;
+    bool same = true;
+    const std::string marker = markerText();
+    xmlNodePtr markerNode = addMarker(m_impl->doc, parent, marker);
+    SaveOutput output(
+        [&](std::string_view bytes) {
+            same = same && compared <= expected.size() && expected.compare(compared, bytes.size(), bytes) == 0;
+            compared += bytes.size();
+            return true;
+        },
+        written.start.encoder->markup(commentOf(marker)));
+    try {
+        saveTree(m_impl->doc, written.start.encoding, output, target);
+    } catch (...) {
+        xmlUnlinkNode(markerNode);
+        xmlFreeNode(markerNode);
+        written.file.reset();
+        throw;
+    }
+    xmlUnlinkNode(markerNode);
+    xmlFreeNode(markerNode);
+    if (!output.markerSeen || !same || compared != expected.size()) {
+        written.file.reset();
+        return false;
+    }
+    platform::ReplacingFile& file = *written.file;
+    if (!file.write(output.tail.data(), output.tail.size()))
+        throwWriteError(target, file.reason());
+    commit(file, target);
+    return true;
+}
+
 std::string ServiceDocument::declaredEncoding() const
 {
-    return m_impl->doc->encoding != nullptr ? reinterpret_cast<const char*>(m_impl->doc->encoding) : std::string();
+    return declaredEncodingOf(m_impl->doc);
 }
 
 } // namespace enlazio

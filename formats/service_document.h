@@ -16,7 +16,8 @@
 namespace enlazio {
 
 namespace xml {
-class XmlContentWriter; // formats/xml_content_writer.h
+class XmlContentEncoder; // formats/xml_content_writer.h
+class XmlContentWriter;
 }
 
 // Memory for the bulk of a large document's sections: blocks of 2 MB and more are asked
@@ -92,6 +93,39 @@ ServiceSections readServiceSections(const std::filesystem::path& file);
 // The document tree for the import run.
 class XmlNode; // opaque handle into the tree, owned by its ServiceDocument
 
+// What the import's save of a document writes before the new content of its output part,
+// as far as the parser can tell when it enters the old one: everything before that part,
+// then the new SALIDAS that the save appends at the end of the root, as if only blanks
+// followed the old part (a line break where one preceded it). In the save's encoding.
+struct SaveStart {
+    std::string bytes;
+    std::string encoding;    // the save's
+    bool emptyAsPair = false; // empty elements written <a></a>
+    std::shared_ptr<const xml::XmlContentEncoder> encoder; // for both, exact()
+};
+
+// A result written ahead, while its document is still being read: the start of its save,
+// then the new content, into a temporary file beside the target, flushed to the disk.
+// ServiceDocument::finishEarlySave commits it once the whole document is known to save
+// with that very start; until then, and when it does not, the target stays as it was.
+class EarlySave {
+public:
+    EarlySave(const std::filesystem::path& target, SaveStart start);
+    ~EarlySave();
+    EarlySave(const EarlySave&) = delete;
+    EarlySave& operator=(const EarlySave&) = delete;
+
+    // False when anything failed or the encoding cannot be written piece by piece: the
+    // file is then gone, and its error left for the save that replaces this one to meet
+    // in its turn, after the document's own errors.
+    bool write(const std::function<void(xml::XmlContentWriter&)>& appendContent);
+
+private:
+    friend class ServiceDocument;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
 class ServiceDocument {
 public:
     // Throws Error(XmlParse) naming the file, line and reason when not well-formed.
@@ -101,7 +135,10 @@ public:
     // out of the tree; the element stays, empty. Nothing else differs, so the tree saves
     // the same once that part is replaced, and memory goes to the rest of the document
     // instead of the part that a whole tree of the document spends most of it on.
-    static ServiceDocument loadWithoutOutputPart(const std::filesystem::path& file);
+    // onOutputPart, when given, is told the start of the import's save (see SaveStart) as
+    // the parser enters that part, on the loading thread, at most once.
+    static ServiceDocument loadWithoutOutputPart(const std::filesystem::path& file,
+                                                 const std::function<void(SaveStart)>& onOutputPart = {});
     ServiceDocument(ServiceDocument&&) noexcept;
     ServiceDocument& operator=(ServiceDocument&&) noexcept;
     ~ServiceDocument();
@@ -139,11 +176,18 @@ public:
     void saveAppending(const std::filesystem::path& target, XmlNode* element,
                        const std::function<void(xml::XmlContentWriter&)>& appendContent);
 
+    // Ends an early save as saveAppending would with the same content: true once it is
+    // committed, having checked that this save starts with the bytes written early; false,
+    // with nothing written and the early file dropped, when it would not (then the caller
+    // saves with saveAppending). Throws Error(XmlWrite) as saveAppending does.
+    bool finishEarlySave(EarlySave& early, const std::filesystem::path& target, XmlNode* element);
+
     std::string declaredEncoding() const; // "" when none was declared
 
 private:
     ServiceDocument() = default;
-    static ServiceDocument loadDocument(const std::filesystem::path& file, bool leaveOutOutputPart);
+    static ServiceDocument loadDocument(const std::filesystem::path& file, bool leaveOutOutputPart,
+                                        const std::function<void(SaveStart)>& onOutputPart);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -254,11 +254,34 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange)
     const ExchangeRunLock lock(exchange);
     // The run proper. The document is read on a second thread while this one reads the
     // tables; its old output part is replaced, so it is only checked, never held in memory.
+    // As the parser enters that part it tells where the result starts, and this thread
+    // writes the result from there while the rest of the document is still being checked.
+    std::promise<std::optional<SaveStart>> startTold;
+    std::future<std::optional<SaveStart>> start = startTold.get_future();
+    auto read = [&file, &startTold] {
+        bool told = false;
+        auto tell = [&](std::optional<SaveStart> saveStart) {
+            if (!told)
+                startTold.set_value(std::move(saveStart));
+            told = true;
+        };
+        try {
+            ServiceDocument doc =
+                ServiceDocument::loadWithoutOutputPart(file, [&](SaveStart saveStart) { tell(std::move(saveStart)); });
+            tell(std::nullopt);
+            return doc;
+        } catch (...) {
+            tell(std::nullopt);
+            throw;
+        }
+    };
     std::future<ServiceDocument> reading;
+    bool concurrent = true;
     try {
-        reading = std::async(std::launch::async, [&file] { return ServiceDocument::loadWithoutOutputPart(file); });
+        reading = std::async(std::launch::async, read);
     } catch (const std::system_error&) {
-        reading = std::async(std::launch::deferred, [&file] { return ServiceDocument::loadWithoutOutputPart(file); });
+        reading = std::async(std::launch::deferred, read);
+        concurrent = false;
     }
     ImportTables tables;
     std::optional<ResultPlan> plan;
@@ -268,11 +291,29 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange)
     } catch (...) {
         tableFailure = std::current_exception();
     }
+    const fs::path resultPath = resultPathFor(file);
+    std::optional<EarlySave> early;
+    if (plan && concurrent) {
+        if (std::optional<SaveStart> saveStart = start.get()) {
+            early.emplace(resultPath, std::move(*saveStart));
+            if (!early->write([&](xml::XmlContentWriter& out) {
+                    StreamSink sink(out, *plan);
+                    emitOutputPart(*plan, sink);
+                }))
+                early.reset();
+        }
+    }
     // The document's own failures come first, as when it was read before the tables.
     ServiceDocument doc = reading.get();
     XmlNode* target = replaceOutputPart(doc, file);
     if (tableFailure)
         std::rethrow_exception(tableFailure);
+    if (early && doc.finishEarlySave(*early, resultPath, target)) {
+        ImportSummary summary = summaryOf(*plan, file);
+        summary.writtenWhileReading = true;
+        return summary;
+    }
+    early.reset();
     return writeResult(doc, target, file, *plan);
 }
 

@@ -14,6 +14,7 @@ struct ImportSummary {
     std::filesystem::path resultPath;
     std::size_t teachers = 0;   // EMPLEADO_n sections written
     std::size_t activities = 0; // ACTIVIDAD_n entries written, over all teachers
+    bool writtenWhileReading = false; // the result written while the document was still being read
 };
 
 // "ResultadoAulix" followed by the chosen file's name, in the chosen file's folder.

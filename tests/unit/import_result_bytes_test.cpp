@@ -128,7 +128,9 @@ struct GeneratedDocument {
 // A service document with the parts the import keeps: declaration, DOCTYPE, comments and
 // instructions around the root, attributes and namespaces on it, one to three output parts
 // among other children; now and then one without SALIDAS or not well-formed at all.
-GeneratedDocument generateDocument(Random& random)
+// outputPartLast: one output part, the root's last child, followed by blanks alone, as in
+// the service's own documents.
+GeneratedDocument generateDocument(Random& random, bool outputPartLast = false)
 {
     const DocumentEncoding& encoding = oneOf(random, kEncodings);
     const bool ascii = encoding.asciiOnly;
@@ -163,14 +165,15 @@ GeneratedDocument generateDocument(Random& random)
     if (chance(random, 20))
         text += " xmlns:d=\"urn:d\"";
     text += ">";
-    const std::size_t outputParts = chance(random, 5) ? 0 : 1 + pick(random, 3);
+    const std::size_t outputParts = outputPartLast ? 1 : chance(random, 5) ? 0 : 1 + pick(random, 3);
     text += someContent(random, ascii, 0);
     for (std::size_t part = 0; part < outputParts; ++part) {
         const bool empty = chance(random, 25);
         text += "<SALIDAS" + someAttributes(random, ascii);
         text += empty ? (chance(random, 50) ? "/>" : "></SALIDAS>")
                       : ">" + someContent(random, ascii, 1) + "</SALIDAS>";
-        text += someContent(random, ascii, 0);
+        static const char* const kBlanks[] = {"", "\n", "\n\n  ", " ", "\r\n"};
+        text += outputPartLast ? oneOf(random, kBlanks) : someContent(random, ascii, 0);
     }
     text += "</" + rootName + ">";
     if (chance(random, 40))
@@ -228,6 +231,8 @@ Outcome outcomeOf(const fs::path& result, Run run)
         outcome.error = std::to_string(static_cast<int>(error.code())) + ": " + error.what();
         EXPECT_FALSE(fs::exists(result)) << "a failed run left a result";
     }
+    for (const fs::directory_entry& entry : fs::directory_iterator(result.parent_path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "a run left its temporary file " << entry.path();
     return outcome;
 }
 
@@ -245,6 +250,7 @@ std::string firstDifference(const std::string& a, const std::string& b)
 struct Counts {
     std::size_t written = 0, streamable = 0, refused = 0;
     std::size_t emptyAsPair = 0; // XHTML documents, whose empty elements the save writes <a></a>
+    std::size_t whileReading = 0; // results the run wrote while the document was still being read
 };
 
 void expectSameResult(const fs::path& chosen, const fs::path& exchange, Counts& counts)
@@ -257,7 +263,7 @@ void expectSameResult(const fs::path& chosen, const fs::path& exchange, Counts& 
         ImportTables tables;
         buildResultDocumentAsTree(doc, chosen, tables, exchange);
     });
-    const Outcome run = outcomeOf(result, [&] { runImport(chosen, exchange); });
+    const Outcome run = outcomeOf(result, [&] { counts.whileReading += runImport(chosen, exchange).writtenWhileReading; });
     const Outcome window = outcomeOf(result, [&] {
         ServiceDocument doc = ServiceDocument::loadWithoutOutputPart(chosen);
         ImportTables tables;
@@ -303,23 +309,31 @@ private:
     fs::path m_path;
 };
 
-TEST(ImportResultBytes, StreamedResultIsTheTreeSaveOfEveryGeneratedDocument)
+// `count` generated documents, each run the three ways over the same tables; stops at the
+// first that differs.
+Counts compareGeneratedDocuments(std::uint32_t seed, int count, bool outputPartLast)
 {
     ScratchFolder temp;
     const fs::path exchange = temp.path() / "atemp";
     fs::create_directories(exchange);
     writeTables(exchange);
     const fs::path chosen = temp.path() / "elegido.xml";
-    Random random(20261212);
+    Random random(seed);
     Counts counts;
-    for (int n = 0; n < 500; ++n) {
-        const GeneratedDocument document = generateDocument(random);
+    for (int n = 0; n < count; ++n) {
+        const GeneratedDocument document = generateDocument(random, outputPartLast);
         SCOPED_TRACE("document " + std::to_string(n) + ":\n" + document.text);
         writeFile(chosen, document.bytes);
         expectSameResult(chosen, exchange, counts);
-        if (HasFailure())
+        if (::testing::Test::HasFailure())
             break;
     }
+    return counts;
+}
+
+TEST(ImportResultBytes, StreamedResultIsTheTreeSaveOfEveryGeneratedDocument)
+{
+    const Counts counts = compareGeneratedDocuments(20261212, 500, false);
     // Every kind occurs, so that no comparison is empty: results streamed, results written
     // through the tree (ISO-2022-JP, where the system has a converter for it: iconv does,
     // the Windows build has none and refuses such documents), and documents refused.
@@ -330,6 +344,19 @@ TEST(ImportResultBytes, StreamedResultIsTheTreeSaveOfEveryGeneratedDocument)
     }
     EXPECT_GT(counts.refused, 10u);
     EXPECT_GT(counts.emptyAsPair, 5u);
+    // Mostly written once the document is read: the start written early seldom holds here.
+    EXPECT_LT(counts.whileReading, counts.streamable / 2);
+}
+
+// The service's own shape: the output part last in the root. The run writes the result
+// while it reads the document whenever the blanks after that part are the line break it
+// took them for, and when they are not, writes it again once the document is read.
+TEST(ImportResultBytes, ResultWrittenWhileReadingIsTheTreeSaveOfEveryGeneratedDocument)
+{
+    const Counts counts = compareGeneratedDocuments(20261213, 300, true);
+    EXPECT_GT(counts.whileReading, 20u);
+    EXPECT_LT(counts.whileReading, counts.streamable - 50);
+    EXPECT_GT(counts.refused, 5u);
 }
 
 } // namespace
