@@ -14,7 +14,9 @@ int main(int argc, char** argv)
 
     // A single-threaded apartment on the one thread: the system's file dialog expects it.
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    INITCOMMONCONTROLSEX controls { sizeof controls, ICC_STANDARD_CLASSES };
+    INITCOMMONCONTROLSEX controls {};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES;
     ::InitCommonControlsEx(&controls);
 
     int status = 0;

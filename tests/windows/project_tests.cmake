@@ -20,3 +20,17 @@ foreach(case IN ITEMS same_bytes held_tables non_ascii_paths one_run_at_a_time f
     TIMEOUT 600
     ENVIRONMENT "ENLAZIO_CLI_EXE=$<TARGET_FILE:enlazio-cli>;ENLAZIO_HOLD_OPEN_EXE=$<TARGET_FILE:hold_open>;ENLAZIO_HOLD_LOCK_EXE=$<TARGET_FILE:hold_run_lock>;ENLAZIO_LINUX_BUILD=${ENLAZIO_LINUX_BUILD};ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
 endforeach()
+
+# The window enlazio.exe: a host window of ours starts it as the timetable program does, under Wine
+# on a private Xvfb display, in a prefix of its own (made on that display) beside the console tests'.
+if(TARGET enlazio)
+  add_executable(window_host ${CMAKE_CURRENT_LIST_DIR}/window_host.cpp)
+  target_link_options(window_host PRIVATE -municode)
+  enlazio_warnings(window_host)
+  add_test(NAME windows.window
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gui/with_xvfb.sh bash ${CMAKE_CURRENT_LIST_DIR}/window_tests.sh)
+  set_tests_properties(windows.window PROPERTIES
+    LABELS "windows;gui"
+    TIMEOUT 600
+    ENVIRONMENT "ENLAZIO_EXE=$<TARGET_FILE:enlazio>;ENLAZIO_WINDOW_HOST_EXE=$<TARGET_FILE:window_host>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-gui;ENLAZIO_LINUX_BUILD=${ENLAZIO_LINUX_BUILD};ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out")
+endif()

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+// Purpose: a host window like the timetable program's: starts enlazio.exe with its handle, pumps while it waits, answers its dialogs, reports.
+//
+// window_host ENLAZIO_EXE VERB ANSWER [salir]
+//   VERB     the verb to pass with the host's handle; "-" starts enlazio.exe stand-alone and clicks
+//            its left Aceptar
+//   ANSWER   the path typed into the open dialog, or "-" to cancel it
+//   salir    once a message has been answered and the window has stayed, press its Salir button
+// Prints what it saw, one "name=value" per line: child (the tool's window was a borderless child
+// of ours while it ran), dialogs, message (one per box; "!" marks the error icon), stayed_open,
+// ini_while_open, exit (the tool's exit status), transformado (GetPrivateProfileIntW, as the
+// timetable program reads it; -99 when absent).
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"EnlazioMForm";
+constexpr UINT_PTR kTimer = 1;
+constexpr int kMessageTextId = 0xFFFF; // a message box's text
+constexpr int kMessageIconId = 0x0440; // a message box's icon
+
+struct State {
+    HWND host = nullptr;
+    std::wstring answer;
+    bool standalone = false;
+    bool pressSalir = false;
+    bool childSeen = false;
+    bool childHadFrame = false;
+    bool clicked = false;
+    int dialogs = 0;
+    HWND lastDialog = nullptr;
+    HWND lastBox = nullptr;
+    std::vector<std::string> messages;
+    int idleTicksAfterMessage = 0;
+    bool stayedOpen = false;
+    int iniWhileOpen = -100;
+    std::wstring ini;
+};
+State state;
+
+std::string utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring windowText(HWND window)
+{
+    wchar_t buffer[1024] = {};
+    ::GetWindowTextW(window, buffer, 1024);
+    return buffer;
+}
+
+int readResultCode()
+{
+    return static_cast<int>(::GetPrivateProfileIntW(L"Transformadores", L"Transformado", -99, state.ini.c_str()));
+}
+
+// The tool's window, found as our child while embedded, or on the desktop stand-alone.
+HWND toolWindow()
+{
+    if (state.standalone)
+        return ::FindWindowW(kFormClass, nullptr);
+    return ::FindWindowExW(state.host, nullptr, kFormClass, nullptr);
+}
+
+void pressButton(HWND form, const wchar_t* caption, int which)
+{
+    HWND button = nullptr;
+    for (int i = 0; i <= which; ++i)
+        button = ::FindWindowExW(form, button, L"Button", caption);
+    if (button != nullptr)
+        ::PostMessageW(form, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+// The file name box of the open dialog: an edit of its own, or the edit inside a combo box.
+HWND fileNameBox(HWND dialog)
+{
+    for (int id : { 0x480, 0x47c }) {
+        HWND control = ::GetDlgItem(dialog, id);
+        if (control == nullptr)
+            continue;
+        wchar_t className[64] = {};
+        ::GetClassNameW(control, className, 64);
+        if (lstrcmpiW(className, L"Edit") == 0)
+            return control;
+        // A combo box, or a ComboBoxEx holding one: its edit lies one or two levels down.
+        HWND inner = nullptr;
+        ::EnumChildWindows(control, [](HWND child, LPARAM found) -> BOOL {
+            wchar_t name[64] = {};
+            ::GetClassNameW(child, name, 64);
+            if (lstrcmpiW(name, L"Edit") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        }, reinterpret_cast<LPARAM>(&inner));
+        if (inner != nullptr)
+            return inner;
+    }
+    return nullptr;
+}
+
+void onTick()
+{
+    HWND form = toolWindow();
+    if (form != nullptr && !state.standalone) {
+        state.childSeen = true;
+        const LONG_PTR style = ::GetWindowLongPtrW(form, GWL_STYLE);
+        if ((style & WS_CHILD) == 0 || (style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0
+            || ::GetParent(form) != state.host)
+            state.childHadFrame = true;
+    }
+    if (state.standalone && form != nullptr && ::IsWindowVisible(form) && !state.clicked) {
+        state.clicked = true;
+        pressButton(form, L"Aceptar", 0);
+        return;
+    }
+
+    if (HWND dialog = ::FindWindowW(L"#32770", L"Archivo XML"); dialog != nullptr && dialog != state.lastDialog) {
+        state.lastDialog = dialog;
+        ++state.dialogs;
+        if (state.answer == L"-") {
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        } else {
+            HWND box = fileNameBox(dialog);
+            if (box != nullptr)
+                ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(state.answer.c_str()));
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+        }
+        return;
+    }
+
+    if (HWND box = ::FindWindowW(L"#32770", L"Enlazio"); box != nullptr && box != state.lastBox) {
+        state.lastBox = box;
+        HWND icon = ::GetDlgItem(box, kMessageIconId);
+        // The error icon: a box without one keeps its icon control, empty.
+        const bool failure = icon != nullptr && ::SendMessageW(icon, STM_GETICON, 0, 0) != 0;
+        state.messages.push_back((failure ? "!" : "") + utf8(windowText(::GetDlgItem(box, kMessageTextId))));
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return;
+    }
+
+    // After a failure, or any run stand-alone, the window stays; a second later, Salir.
+    if (state.pressSalir && !state.messages.empty() && form != nullptr && ::FindWindowW(L"#32770", nullptr) == nullptr
+        && ++state.idleTicksAfterMessage == 10) {
+        state.stayedOpen = true;
+        state.iniWhileOpen = readResultCode();
+        pressButton(form, L"&Salir", 0);
+    }
+}
+
+LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == kTimer) {
+        onTick();
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 4) {
+        std::fputs("uso: window_host ENLAZIO_EXE VERBO RESPUESTA [salir]\n", stderr);
+        return 2;
+    }
+    const std::wstring exe = argv[1];
+    const std::wstring verb = argv[2];
+    state.answer = argv[3];
+    state.standalone = verb == L"-";
+    state.pressSalir = argc > 4 && std::wstring(argv[4]) == L"salir";
+    state.ini = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"Aularis.ini";
+
+    WNDCLASSW windowClass {};
+    windowClass.lpfnWndProc = hostProcedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
+    windowClass.lpszClassName = L"EnlazioTestHost";
+    ::RegisterClassW(&windowClass);
+    state.host = ::CreateWindowExW(0, L"EnlazioTestHost", L"Aularis (prueba)", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                   1200, 900, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ::SetTimer(state.host, kTimer, 100, nullptr);
+
+    // As the timetable program does: the verb and our handle in hexadecimal, without a prefix.
+    wchar_t handle[32];
+    swprintf(handle, 32, L"%lX", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(state.host)));
+    std::wstring command = L"\"" + exe + L"\"";
+    if (!state.standalone)
+        command += L" " + verb + L" " + handle;
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        std::fprintf(stderr, "no se pudo arrancar enlazio.exe: %lu\n", ::GetLastError());
+        return 1;
+    }
+    ::CloseHandle(process.hThread);
+
+    // Pumps our messages while waiting: the tool's window is our child and shares our input.
+    const ULONGLONG deadline = ::GetTickCount64() + 60000;
+    bool ended = false;
+    while (!ended && ::GetTickCount64() < deadline) {
+        const DWORD woke = ::MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 500, QS_ALLINPUT);
+        if (woke == WAIT_OBJECT_0)
+            ended = true;
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    DWORD status = 0;
+    if (!ended) {
+        ::TerminateProcess(process.hProcess, 99);
+        std::printf("timeout=1\n");
+    }
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hProcess);
+
+    std::printf("child=%d\n", state.childSeen && !state.childHadFrame ? 1 : 0);
+    std::printf("dialogs=%d\n", state.dialogs);
+    for (const std::string& text : state.messages)
+        std::printf("message=%s\n", text.c_str());
+    if (state.pressSalir)
+        std::printf("stayed_open=%d\nini_while_open=%d\n", state.stayedOpen ? 1 : 0, state.iniWhileOpen);
+    std::printf("exit=%lu\n", status);
+    std::printf("transformado=%d\n", readResultCode());
+    std::fflush(stdout);
+    ::DestroyWindow(state.host);
+    return 0;
+}

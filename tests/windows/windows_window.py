@@ -1,0 +1,193 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# Purpose: enlazio.exe under Wine, embedded in a host window of ours as the timetable program does it, and stand-alone.
+"""Usage: windows_window.py   (on an X display: run it through tests/gui/with_xvfb.sh)
+
+Environment: ENLAZIO_EXE (enlazio.exe), ENLAZIO_WINDOW_HOST_EXE (window_host.exe), ENLAZIO_SOURCE_DIR,
+ENLAZIO_WINE_RUN (scripts/wine-run.sh), WINEPREFIX (the window tests' own prefix), and optionally
+ENLAZIO_LINUX_BUILD (its window grabber takes the screenshot) and ENLAZIO_TEST_OUT.
+The cases share drive C: of that prefix, so they run one after another in one test.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+EXE = os.environ["ENLAZIO_EXE"]
+HOST_EXE = os.environ["ENLAZIO_WINDOW_HOST_EXE"]
+SOURCE = os.environ["ENLAZIO_SOURCE_DIR"]
+WINE_RUN = os.environ["ENLAZIO_WINE_RUN"]
+PREFIX = os.environ["WINEPREFIX"]
+LINUX_BUILD = os.environ.get("ENLAZIO_LINUX_BUILD", "")
+OUT = os.environ.get("ENLAZIO_TEST_OUT", "")
+DRIVE_C = os.path.join(PREFIX, "drive_c")
+ATEMP = os.path.join(DRIVE_C, "ATEMP")
+SAMPLE = os.path.join(SOURCE, "tests", "gui", "data", "servicio.xml")
+CAPTION = "Exportar e importar datos entre Aularis y Delphos "
+# The records each table gets from the sample.
+TABLES = {"ASIGNOMT": 2, "PROFT": 2, "AULAT": 1, "GRUPOST": 1, "ASIGT": 2, "DIASHORAST": 2}
+INI = ('; Ajustes de Aularis\r\n[General]\r\nRuta=C:\\AULARIS\\\r\n\r\n[TRANSFORMADORES]\r\nOtro = "a;b"\r\n'
+       'Transformado={}\r\n\r\n[Final]\r\nA=1\r\n')
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+def fresh_drive():
+    shutil.rmtree(ATEMP, ignore_errors=True)
+    os.makedirs(os.path.join(ATEMP, "DELPHOS"))
+    shutil.copyfile(SAMPLE, os.path.join(ATEMP, "DELPHOS", "servicio.xml"))
+    with open(os.path.join(ATEMP, "DELPHOS", "roto.xml"), "w", encoding="ascii") as broken:
+        broken.write('<SERVICIO><SALIDAS><listasal seq="MATERIAS">')
+
+
+def install(case):
+    """A copy of enlazio.exe in a folder of its own on drive C:, with an Aularis.ini of Aularis's."""
+    folder = os.path.join(DRIVE_C, "enlazio-prueba", case)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    shutil.copyfile(EXE, os.path.join(folder, "enlazio.exe"))
+    with open(os.path.join(folder, "Aularis.ini"), "wb") as ini:
+        ini.write(INI.format(7).encode("ascii"))
+    return folder, "C:\\enlazio-prueba\\" + case + "\\enlazio.exe"
+
+
+def host(case, verb, answer, *extra):
+    folder, exe = install(case)
+    run = subprocess.run([WINE_RUN, HOST_EXE, exe, verb, answer, *extra], capture_output=True, timeout=200)
+    out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    check(run.returncode == 0, f"{case}: window_host terminó con {run.returncode}\n{out}{run.stderr.decode(errors='replace')}")
+    report = {"message": []}
+    for line in out.splitlines():
+        name, _, value = line.partition("=")
+        if name == "message":
+            report["message"].append(value)
+        elif name:
+            report[name] = value
+    print(f"--- {case}\n{out}", end="")
+    check("timeout" not in report, f"{case}: enlazio.exe no terminó por sí solo")
+    with open(os.path.join(folder, "Aularis.ini"), "rb") as ini:
+        report["ini"] = ini.read().decode("ascii")
+    return report
+
+
+def table_counts():
+    counts = {}
+    for name in os.listdir(ATEMP) if os.path.isdir(ATEMP) else []:
+        stem, ext = os.path.splitext(name)
+        if ext.upper() == ".DBF" and stem.upper() in TABLES:
+            with open(os.path.join(ATEMP, name), "rb") as table:
+                counts[stem.upper()] = int.from_bytes(table.read(8)[4:8], "little")
+    return counts
+
+
+def expect(report, case, *, messages, code, ini_code, child=True, dialogs=1):
+    check(report.get("exit") == "0", f"{case}: estado de salida {report.get('exit')}")
+    if child:
+        check(report.get("child") == "1", f"{case}: la ventana no ha sido hija sin marco de la anfitriona")
+    check(report.get("dialogs") == str(dialogs), f"{case}: {report.get('dialogs')} diálogos Archivo XML")
+    check(report["message"] == messages, f"{case}: mensajes {report['message']}, se esperaban {messages}")
+    check(report.get("transformado") == str(code), f"{case}: Transformado leído {report.get('transformado')}")
+    check(report["ini"] == INI.format(ini_code), f"{case}: Aularis.ini es\n{report['ini']!r}")
+
+
+def case_export():
+    fresh_drive()
+    # A typed name without extension: the dialog adds .xml.
+    report = host("export", "EXPORTAR", "C:\\ATEMP\\DELPHOS\\servicio")
+    expect(report, "export", messages=["Proceso finalizado"], code=1, ini_code=1)
+    check(table_counts() == TABLES, f"export: tablas {table_counts()}")
+
+
+def case_import():
+    fresh_drive()
+    expect(host("import-tables", "exportar", "C:\\ATEMP\\DELPHOS\\servicio.xml"), "import-tables",
+           messages=["Proceso finalizado"], code=1, ini_code=1)
+    subprocess.run([sys.executable, os.path.join(SOURCE, "scripts", "make_sample_soluc.py"), ATEMP], check=True,
+                   capture_output=True)
+    report = host("import", "IMPORTAR", "C:\\ATEMP\\DELPHOS\\servicio.xml")
+    expect(report, "import", messages=["Proceso finalizado"], code=1, ini_code=1)
+    result = os.path.join(ATEMP, "DELPHOS", "ResultadoAulixservicio.xml")
+    check(os.path.isfile(result), "import: falta ResultadoAulixservicio.xml")
+    with open(result, "rb") as document:
+        content = document.read()
+    check(b"EMPLEADO" in content and b"ACTIVIDAD" in content, "import: el resultado no trae el horario")
+
+
+def case_missing():
+    for case, verb, code in (("export-missing", "exportar", -1), ("import-missing", "importar", 0)):
+        fresh_drive()
+        report = host(case, verb, "-")
+        expect(report, case, messages=["No existe archivo"], code=code, ini_code=code)
+        check(table_counts() == {}, f"{case}: se han escrito tablas")
+
+
+def case_failure():
+    fresh_drive()
+    report = host("failure", "EXPORTAR", "C:\\ATEMP\\DELPHOS\\roto.xml", "salir")
+    check(len(report["message"]) == 1 and report["message"][0].startswith("!"),
+          f"failure: se esperaba un aviso de error con su icono, no {report['message']}")
+    check(report.get("stayed_open") == "1", "failure: la ventana no se ha quedado abierta")
+    check(report.get("ini_while_open") == "7", f"failure: Aularis.ini cambió durante la ejecución fallida")
+    # Salir then hands back the code the failed run left: 0, as at the start.
+    expect(report, "failure", messages=report["message"], code=0, ini_code=0)
+
+
+def case_standalone_cancel():
+    fresh_drive()
+    report = host("standalone", "-", "-", "salir")
+    check(report.get("stayed_open") == "1", "stand-alone: la ventana no se ha quedado abierta")
+    expect(report, "standalone", messages=["No existe archivo"], code=7, ini_code=7, child=False)
+    check(table_counts() == {}, "stand-alone: se han escrito tablas")
+
+
+def case_screenshot():
+    grab = os.path.join(LINUX_BUILD, "tests", "enlazio_test_grab_window") if LINUX_BUILD else ""
+    if not (grab and os.access(grab, os.X_OK) and OUT):
+        print("--- screenshot: sin ENLAZIO_LINUX_BUILD, sin captura")
+        return
+    fresh_drive()
+    _, exe = install("screenshot")
+    tool = subprocess.Popen([WINE_RUN, os.path.join(DRIVE_C, "enlazio-prueba", "screenshot", "enlazio.exe")],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        found = subprocess.run(["timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                f"^{CAPTION}$"], capture_output=True, text=True)
+        window = found.stdout.split()[0] if found.stdout.split() else ""
+        check(window, "screenshot: no aparece la ventana")
+        subprocess.run(["sleep", "1"])
+        os.makedirs(OUT, exist_ok=True)
+        shot = os.path.join(OUT, "window-windows.png")
+        samples = subprocess.run([grab, format(int(window), "x"), shot, "3,0", "3,84", "3,168", "3,264"],
+                                 capture_output=True, text=True).stdout.split()
+        # The client area: the panels' colours at the edges and half height of the gradients.
+        check(samples[:5] == ["632x266", "#ffeedd", "#ffffff", "#ccd8e6", "#c2cdfe"], f"screenshot: {samples}")
+        print(f"--- screenshot: {shot}")
+    finally:
+        tool.kill()
+        tool.wait()
+
+
+CASES = [case_export, case_import, case_missing, case_failure, case_standalone_cancel, case_screenshot]
+
+
+def main():
+    failures = []
+    for case in CASES:
+        try:
+            case()
+        except (CheckFailed, subprocess.TimeoutExpired) as failure:
+            failures.append(f"{case.__name__}: {failure}")
+    for failure in failures:
+        print("FALLO:", failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
