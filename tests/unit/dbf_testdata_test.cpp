@@ -412,3 +412,42 @@ TEST_F(DbfTestData, LayoutsTheSourceSuitesExpect)
     EXPECT_EQ(level7.header().driverName, "DB437US0");
     EXPECT_EQ(level7.header().codePage, CodePage::Ibm437);
 }
+
+// Each table is read in the code page its driver names, where this system converts it; the texts
+// come out as the MANIFEST or its source suite gives them.
+TEST_F(DbfTestData, TablesReadInTheCodePageTheirDriverNames)
+{
+    struct Case {
+        const char* file;
+        std::optional<CodePage> named;
+        CodePage read;
+        const char* field;
+        std::size_t record;
+        const char* text; // UTF-8; nullptr where only the code page is checked
+    } const cases[] = {
+        {"infused-dbf/cp1251.dbf", CodePage::Windows1251, CodePage::Windows1251, "NAME", 0, "амбулаторно-поликлиническое"},
+        {"tmontaigu-dbase-rs/cp936.dbf", CodePage::Gbk, CodePage::Gbk, "TEST", 0, "测试中文"},
+        {"albfernandez-javadbf/gbk.dbf", CodePage::Gbk, CodePage::Gbk, nullptr, 0, nullptr},
+        {"luads-php-xbase/issue115.dbf", CodePage::Windows1250, CodePage::Windows1250, nullptr, 0, nullptr},
+        {"yortus-dbffile/dbase_currency.dbf", CodePage::Windows874, CodePage::Windows874, nullptr, 0, nullptr},
+        {"luads-php-xbase/dBaseVII.dbf", CodePage::Ibm866, CodePage::Ibm866, nullptr, 0, nullptr},
+        {"albfernandez-javadbf/inventory.dbf", CodePage::Ibm437, CodePage::Ibm437, nullptr, 0, nullptr},
+        {"albfernandez-javadbf/dbase_7.dbf", CodePage::Windows1252, CodePage::Windows1252, nullptr, 0, nullptr},
+        {"albfernandez-javadbf/provincias_es.dbf", CodePage::Windows1252, CodePage::Windows1252, nullptr, 0, nullptr},
+        // 620: named, but no system converts it; the default stays.
+        {"infused-dbf/mazovia.dbf", CodePage::Mazovia, CodePage::Windows1252, "A2", 0, "English"},
+        // A byte no driver uses, and none at all: the default.
+        {"infused-dbf/dbase_03_cyrillic.dbf", std::nullopt, CodePage::Windows1252, nullptr, 0, nullptr},
+        {"yortus-dbffile/dbase_not_latin1.dbf", std::nullopt, CodePage::Windows1252, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto table = dbf::Reader::open(kDbfData / c.file);
+        EXPECT_EQ(table.header().driverCodePage, c.named);
+        EXPECT_EQ(table.header().codePage, c.read);
+        if (c.text) {
+            EXPECT_EQ(codePageToUtf8(table.value(c.record, *table.fieldIndex(c.field)).text, table.header().codePage),
+                      c.text);
+        }
+    }
+}
