@@ -8,13 +8,24 @@ find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
 set(ENLAZIO_GUI_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/gui)
 
 add_library(enlazio_gui_fake STATIC ${ENLAZIO_GUI_TEST_DIR}/fake_desktop.cpp ${ENLAZIO_GUI_TEST_DIR}/fake_desktop.h)
-target_link_libraries(enlazio_gui_fake PUBLIC enlazio_app)
+target_link_libraries(enlazio_gui_fake PUBLIC enlazio_form)
 enlazio_warnings(enlazio_gui_fake)
+
+# The form's behaviour without a toolkit; the Windows build runs the same program under Wine.
+add_executable(form_test ${ENLAZIO_GUI_TEST_DIR}/form_test.cpp)
+target_link_libraries(form_test PRIVATE enlazio_gui_fake GTest::gtest GTest::gtest_main)
+target_compile_definitions(form_test PRIVATE ENLAZIO_GUI_DATA_DIR="${ENLAZIO_GUI_TEST_DIR}/data")
+enlazio_warnings(form_test)
+add_test(NAME gui.form_test COMMAND form_test)
+set_tests_properties(gui.form_test PROPERTIES
+  LABELS gui
+  TIMEOUT 60
+  ENVIRONMENT "ENLAZIO_DRIVE_C=${CMAKE_CURRENT_BINARY_DIR}/form-test-drive-c")
 
 foreach(name ini_file_test main_form_test qt_desktop_test window_test)
   add_executable(${name} ${ENLAZIO_GUI_TEST_DIR}/${name}.cpp)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE enlazio_gui_fake Qt6::Test)
+  target_link_libraries(${name} PRIVATE enlazio_gui_fake enlazio_app Qt6::Test)
   target_compile_definitions(${name} PRIVATE ENLAZIO_GUI_DATA_DIR="${ENLAZIO_GUI_TEST_DIR}/data")
   enlazio_warnings(${name})
   add_test(NAME gui.${name} COMMAND ${name})

@@ -24,6 +24,12 @@ endforeach()
 # The window enlazio.exe: a host window of ours starts it as the timetable program does, under Wine
 # on a private Xvfb display, in a prefix of its own (made on that display) beside the console tests'.
 if(TARGET enlazio)
+  # The form's behaviour against the scripted desktop, the program the Linux build runs too; it
+  # works in drive C:'s exchange folder, so it runs in the window tests' prefix.
+  add_executable(form_test ${PROJECT_SOURCE_DIR}/tests/gui/form_test.cpp ${PROJECT_SOURCE_DIR}/tests/gui/fake_desktop.cpp)
+  target_link_libraries(form_test PRIVATE enlazio_form GTest::gtest GTest::gtest_main)
+  target_compile_definitions(form_test PRIVATE ENLAZIO_GUI_DATA_DIR="Z:${PROJECT_SOURCE_DIR}/tests/gui/data")
+  enlazio_warnings(form_test)
   add_executable(window_host ${CMAKE_CURRENT_LIST_DIR}/window_host.cpp)
   target_link_options(window_host PRIVATE -municode)
   enlazio_warnings(window_host)
@@ -32,5 +38,9 @@ if(TARGET enlazio)
   set_tests_properties(windows.window PROPERTIES
     LABELS "windows;gui"
     TIMEOUT 600
-    ENVIRONMENT "ENLAZIO_EXE=$<TARGET_FILE:enlazio>;ENLAZIO_WINDOW_HOST_EXE=$<TARGET_FILE:window_host>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-gui;ENLAZIO_LINUX_BUILD=${ENLAZIO_LINUX_BUILD};ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out")
+    ENVIRONMENT "ENLAZIO_EXE=$<TARGET_FILE:enlazio>;ENLAZIO_FORM_TEST_EXE=$<TARGET_FILE:form_test>;ENLAZIO_WINDOW_HOST_EXE=$<TARGET_FILE:window_host>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-gui;ENLAZIO_LINUX_BUILD=${ENLAZIO_LINUX_BUILD};ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out")
+endif()
+if(TARGET enlazio)
+  add_test(NAME windows.window_imports COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh $<TARGET_FILE:enlazio>)
+  set_tests_properties(windows.window_imports PROPERTIES LABELS windows)
 endif()

@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the form's behaviour without a toolkit, against the scripted desktop and a fake view, on both systems.
+#include "app/form/main_form.h"
+#include "export/conversions.h"
+#include "fake_desktop.h"
+#include "formats/dbf_table.h"
+#include "formats/win_path.h"
+#include "import/result_document.h"
+#include "platform/utf8_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <random>
+
+namespace fs = std::filesystem;
+using namespace enlazio;
+using enlazio::test::FakeDesktop;
+
+namespace {
+
+// The window as the form sees it: embedding and closing recorded; closing asks the form,
+// as each view's close handler does.
+class FakeView : public FormView {
+public:
+    MainForm* form = nullptr;
+    std::optional<std::uint32_t> host;
+    int closeRequests = 0;
+    bool shown = false;
+
+    void embedInto(std::uint32_t hostWindow) override { host = hostWindow; }
+    void closeWindow() override
+    {
+        ++closeRequests;
+        if (form->closeQuery())
+            shown = false;
+    }
+};
+
+struct Window {
+    FakeDesktop desktop;
+    FakeView view;
+    MainForm form;
+
+    explicit Window(std::vector<std::string> arguments) : form(desktop, view, std::move(arguments))
+    {
+        view.form = &form;
+        desktop.watchedVisibility = [this] { return view.shown; };
+        form.FormCreate();
+    }
+    // The first show: the verb's run before the window is drawn.
+    void show()
+    {
+        form.FormShow();
+        view.shown = !form.isClosed();
+    }
+};
+
+class FormTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Linux: drive C: is the test's own (ENLAZIO_DRIVE_C); Windows: the test prefix's C:.
+        m_exchange = exchangeFolder();
+        fs::remove_all(m_exchange);
+        fs::create_directories(m_exchange);
+        m_documents = fs::temp_directory_path() / ("enlazio-form-" + std::to_string(std::random_device {}()));
+        fs::create_directories(m_documents);
+        fs::copy_file(pathFromUtf8(ENLAZIO_GUI_DATA_DIR) / "servicio.xml", m_documents / "servicio.xml");
+        m_document = utf8Path(m_documents / "servicio.xml");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_documents, ec);
+        fs::remove_all(m_exchange, ec);
+    }
+    void prepareImport() const
+    {
+        // The six tables from the sample, and the timetable Aularis would leave: one activity.
+        runExport(pathFromUtf8(m_document), m_exchange);
+        const TableLayout soluc = { { "PROF", FieldType::Text, 10 }, { "DIA", FieldType::Text, 2 },
+                                    { "HORA", FieldType::Text, 2 },  { "ASIG", FieldType::Text, 10 },
+                                    { "AULA", FieldType::Text, 10 }, { "CODGRUPO", FieldType::Text, 10 } };
+        createTable(m_exchange, "SOLUC", soluc);
+        TableWriter writer(m_exchange, "SOLUC");
+        writer.open();
+        writer.append();
+        for (const auto& [field, value] : { std::pair { "PROF", "APG" }, { "DIA", "1" }, { "HORA", "1" },
+                                            { "ASIG", "MAT1" }, { "AULA", "A21" }, { "CODGRUPO", "1A" } })
+            writer.setText(field, value);
+        writer.post();
+        writer.close();
+    }
+    bool tablesWritten() const { return static_cast<bool>(findCaseInsensitive(m_exchange, "PROFT.DBF")); }
+
+    fs::path m_exchange;
+    fs::path m_documents;
+    std::string m_document;
+};
+
+struct Outcome {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* click; // nullptr: the verb's own run at the first show
+    const char* answer; // "doc", "missing" or nullptr for a cancelled dialog
+    int code;
+    const char* message;
+    std::vector<std::int32_t> writes;
+    bool closed;
+};
+
+const Outcome kOutcomes[] = {
+    { "embedded export", { "EXPORTAR", "1f2e" }, nullptr, "doc", 1, "Proceso finalizado", { 1 }, true },
+    { "embedded export cancelled", { "exportar", "1f2e" }, nullptr, nullptr, -1, "No existe archivo", { -1 }, true },
+    { "embedded export of no file", { "exportar", "1F2E" }, nullptr, "missing", -1, "No existe archivo", { -1 }, true },
+    { "embedded import", { "importar", "1f2e" }, nullptr, "doc", 1, "Proceso finalizado", { 1 }, true },
+    { "embedded import cancelled", { "ImPoRtAr", "1f2e" }, nullptr, nullptr, 0, "No existe archivo", { 0 }, true },
+    { "stand-alone export", {}, "export", "doc", 1, "Proceso finalizado", {}, false },
+    { "stand-alone import", { "uno" }, "import", "doc", 1, "Proceso finalizado", {}, false },
+    { "stand-alone cancelled", { "exportar", "1f2e", "tres" }, "export", nullptr, 0, "No existe archivo", {}, false },
+    { "click after an unknown verb", { "exportar ", "1f2e" }, "export", "doc", 1, "Proceso finalizado", { 1 }, true },
+};
+
+class FormOutcomeTest : public FormTest, public testing::WithParamInterface<Outcome> {};
+
+TEST_P(FormOutcomeTest, RunEndsAsTheLaunchModeSays)
+{
+    const Outcome& outcome = GetParam();
+    const bool import = outcome.click ? std::string(outcome.click) == "import"
+                                      : equalsIgnoringAsciiCase(outcome.arguments[0], "importar");
+    if (import && outcome.answer)
+        prepareImport();
+    Window window(outcome.arguments);
+    EXPECT_EQ(window.view.host.has_value(), outcome.arguments.size() == 2);
+    if (outcome.answer == nullptr)
+        window.desktop.answers.push_back(std::nullopt);
+    else
+        window.desktop.answers.push_back(std::string(outcome.answer) == "doc" ? m_document
+                                                                              : utf8Path(m_documents / "no.xml"));
+    window.show();
+    if (outcome.click != nullptr) {
+        ASSERT_TRUE(window.view.shown);
+        if (import)
+            window.form.BImportarClick();
+        else
+            window.form.BExportarClick();
+    }
+    EXPECT_EQ(window.desktop.unexpectedDialogs, 0);
+    EXPECT_EQ(window.desktop.messageTexts(), std::vector<std::string> { outcome.message });
+    EXPECT_EQ(window.form.runState().Transformado, outcome.code);
+    EXPECT_EQ(window.desktop.writtenValues(), outcome.writes);
+    for (const FakeDesktop::SettingsWrite& write : window.desktop.writes) {
+        EXPECT_EQ(write.file, MainForm::settingsFile());
+        EXPECT_EQ(write.section, "Transformadores");
+        EXPECT_EQ(write.key, "Transformado");
+    }
+    EXPECT_EQ(window.form.isClosed(), outcome.closed);
+    EXPECT_EQ(window.desktop.cursor, AppCursor::Default);
+    const bool wrote = std::string(outcome.message) == "Proceso finalizado";
+    EXPECT_EQ(tablesWritten(), wrote);
+    EXPECT_EQ(fs::exists(resultPathFor(pathFromUtf8(m_document))), wrote && import);
+    if (outcome.click == nullptr) { // the verb's run came before the window was shown
+        EXPECT_FALSE(window.desktop.watchedVisible.empty());
+        EXPECT_EQ(window.desktop.watchedVisible, std::vector<bool>(window.desktop.watchedVisible.size(), false));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FormOutcomeTest, testing::ValuesIn(kOutcomes),
+                         [](const testing::TestParamInfo<Outcome>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST_F(FormTest, BadHostHandleIsReportedAndTheWindowStaysTopLevel)
+{
+    Window window({ "exportar", "zz" });
+    EXPECT_EQ(window.desktop.messageTexts(), std::vector<std::string> { "!'$zz' no es un valor entero válido" });
+    EXPECT_FALSE(window.view.host.has_value());
+    EXPECT_EQ(window.form.runState().NumParametros, 0);
+    window.desktop.answers.push_back(m_document);
+    window.show(); // the verb still runs, and the window stays open
+    EXPECT_EQ(window.desktop.messageTexts().back(), "Proceso finalizado");
+    EXPECT_FALSE(window.form.isClosed());
+    EXPECT_TRUE(window.form.closeQuery());
+    EXPECT_TRUE(window.desktop.writes.empty());
+}
+
+TEST_F(FormTest, FailedEmbeddedRunKeepsWindowHourglassAndCode)
+{
+    fs::remove_all(m_exchange);
+    Window window({ "exportar", "1f2e" });
+    window.desktop.answers.push_back(m_document);
+    window.show();
+    ASSERT_EQ(window.desktop.messages.size(), 1u);
+    EXPECT_TRUE(window.desktop.messages[0].failure);
+    EXPECT_FALSE(window.form.isClosed());
+    EXPECT_EQ(window.desktop.cursor, AppCursor::HourGlass);
+    EXPECT_TRUE(window.desktop.writes.empty());
+    window.view.closeWindow(); // Salir
+    EXPECT_EQ(window.desktop.writtenValues(), std::vector<std::int32_t> { 0 });
+    EXPECT_TRUE(window.form.isClosed());
+}
+
+TEST_F(FormTest, UnwritableSettingsAbandonTheClosingUntilSalirSucceeds)
+{
+    Window window({ "exportar", "1f2e" });
+    window.desktop.answers.push_back(m_document);
+    window.desktop.failingWrites = 1;
+    window.show();
+    EXPECT_EQ(window.desktop.messageTexts(),
+              (std::vector<std::string> { "Proceso finalizado", "!Unable to write to " + MainForm::settingsFile().string() }));
+    EXPECT_FALSE(window.form.isClosed());
+    window.view.closeWindow();
+    EXPECT_EQ(window.desktop.writtenValues(), std::vector<std::int32_t> { 1 });
+    EXPECT_TRUE(window.form.isClosed());
+}
+
+TEST_F(FormTest, CancelledDialogReusesTheLastFileInEitherDirection)
+{
+    prepareImport();
+    Window window({});
+    window.desktop.answers = { m_document, std::nullopt };
+    window.show();
+    window.form.BExportarClick();
+    window.form.BImportarClick();
+    EXPECT_EQ(window.desktop.proposals, (std::vector<std::string> { "", m_document }));
+    EXPECT_EQ(window.desktop.messageTexts(), (std::vector<std::string> { "Proceso finalizado", "Proceso finalizado" }));
+    EXPECT_EQ(window.form.runState().ArchivoXML, m_document);
+}
+
+TEST_F(FormTest, HelpButtonOpensContentsAndF1TheTopic)
+{
+    Window window({});
+    window.show();
+    window.form.helpTopic();
+    window.form.Button1Click();
+    window.form.helpTopic();
+    ASSERT_EQ(window.desktop.helpRequests.size(), 3u);
+    EXPECT_EQ(window.desktop.helpRequests[0].file, "\\brunm7\\DELPHOS.HLP");
+    EXPECT_EQ(window.desktop.helpRequests[0].command, HelpCommand::Topic);
+    EXPECT_EQ(window.desktop.helpRequests[0].context, 1);
+    EXPECT_EQ(window.desktop.helpRequests[1].file, "\\BRUNM7\\DELPHOS.HLP");
+    EXPECT_EQ(window.desktop.helpRequests[1].command, HelpCommand::Contents);
+    EXPECT_EQ(window.desktop.helpRequests[2].file, "\\BRUNM7\\DELPHOS.HLP");
+    EXPECT_EQ(window.desktop.helpRequests[2].command, HelpCommand::Topic);
+    window.desktop.helpFails = true;
+    window.form.Button1Click();
+    ASSERT_EQ(window.desktop.messages.size(), 1u);
+    EXPECT_TRUE(window.desktop.messages[0].failure);
+}
+
+TEST_F(FormTest, HostGoneEndsWithoutClosing)
+{
+    Window window({ "ninguno", "7b" });
+    window.show();
+    EXPECT_EQ(window.view.host, std::optional<std::uint32_t>(0x7b));
+    EXPECT_TRUE(window.form.hostGone());
+    EXPECT_FALSE(window.form.hostGone()); // once
+    EXPECT_TRUE(window.form.closeQuery());
+    EXPECT_TRUE(window.desktop.writes.empty());
+}
+
+} // namespace
