@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the recorded conversion the Linux build uses is what Windows itself does, for every
-// byte and every UTF-16 code unit of each code page.
+// byte and every UTF-16 code unit of each recorded code page.
 #include "platform/best_fit_tables.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,12 @@ using namespace enlazio::platform;
 
 TEST(RecordedCodePages, AreWhatWindowsConvertsForEveryCodeUnit)
 {
-    for (const unsigned number : {1252u, 437u, 850u}) {
+    ASSERT_GE(kSystemCodePageCount, 26u);
+    for (std::size_t i = 0; i < kSystemCodePageCount; ++i) {
+        const unsigned number = kSystemCodePages[i].number;
         SCOPED_TRACE(number);
         const SystemCodePage* recorded = recordedCodePage(number);
-        ASSERT_NE(recorded, nullptr);
+        ASSERT_EQ(recorded, &kSystemCodePages[i]);
         for (int b = 0; b < 256; ++b) {
             const char in = static_cast<char>(b);
             wchar_t out = 0;
@@ -33,6 +35,9 @@ TEST(RecordedCodePages, AreWhatWindowsConvertsForEveryCodeUnit)
             ASSERT_EQ(static_cast<unsigned>(ours), static_cast<unsigned>(expected)) << "U+" << std::hex << u;
             bestFits += expected != '?' && recorded->toUnicode[expected] != in;
         }
-        EXPECT_GT(bestFits, 100); // the comparison saw substitutes, not only the code page's own characters
+        if (number == 1252 || number == 437 || number == 850) {
+            EXPECT_GT(bestFits, 100); // the comparison saw substitutes, not only the code page's own characters
+        }
     }
 }
+
