@@ -516,6 +516,22 @@ struct TableComponent::Impl {
         return v.text;
     }
 
+    std::optional<std::string_view> textViewAt(std::size_t row, std::size_t field) const
+    {
+        checkRow(row);
+        const dbf::Header& header = reader->header();
+        if (field >= header.fields.size() || header.codePage != kAnsiCodePage)
+            return std::nullopt;
+        const dbf::Field& f = header.fields[field];
+        if (f.type != 'C' || f.nullBit >= 0)
+            return std::nullopt;
+        // What Reader::value keeps of a character field: the bytes without trailing blanks and NULs.
+        std::string_view text = reader->rawField(visible[row], field);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+            text.remove_suffix(1);
+        return text;
+    }
+
     std::int32_t integerAt(std::size_t row, std::size_t field) const
     {
         checkRow(row);
@@ -741,6 +757,11 @@ std::string TableComponent::textAt(std::size_t row, std::size_t fieldIndex) cons
 std::int32_t TableComponent::integerAt(std::size_t row, std::size_t fieldIndex) const
 {
     return m_impl->integerAt(row, fieldIndex);
+}
+
+std::optional<std::string_view> TableComponent::textViewAt(std::size_t row, std::size_t fieldIndex) const
+{
+    return m_impl->textViewAt(row, fieldIndex);
 }
 
 

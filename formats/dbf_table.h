@@ -93,6 +93,10 @@ public:
     std::size_t rowCount() const;
     std::string textAt(std::size_t row, std::size_t fieldIndex) const;   // as asString
     std::int32_t integerAt(std::size_t row, std::size_t fieldIndex) const; // as asInteger
+    // textAt without a copy, where the stored bytes are that text already: a character field
+    // of a Windows-1252 table that is never null. nullopt elsewhere (take textAt then). Valid
+    // while the table stays open.
+    std::optional<std::string_view> textViewAt(std::size_t row, std::size_t fieldIndex) const;
 
 private:
     struct Impl;

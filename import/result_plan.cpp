@@ -6,9 +6,11 @@
 #include "formats/error.h"
 #include "formats/xml_support.h"
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -30,6 +32,14 @@ public:
         return *m_index;
     }
     std::string textAt(std::size_t row) { return m_table.textAt(row, index()); }
+    // The same text, without a copy where the table holds it as it is; else in scratch.
+    std::string_view textAt(std::size_t row, std::string& scratch)
+    {
+        if (const std::optional<std::string_view> view = m_table.textViewAt(row, index()))
+            return *view;
+        scratch = m_table.textAt(row, index());
+        return scratch;
+    }
     std::int32_t integerAt(std::size_t row) { return m_table.integerAt(row, index()); }
 
 private:
@@ -107,8 +117,18 @@ private:
         const std::size_t prof = m_soluc.fieldIndex("PROF");
         const std::size_t rows = m_soluc.rowCount();
         std::vector<std::uint32_t> groupOfRow(rows);
-        for (std::size_t row = 0; row < rows; ++row)
-            groupOfRow[row] = m_groupOf.try_emplace(m_soluc.textAt(row, prof), m_groupOf.size()).first->second;
+        std::string scratch;
+        for (std::size_t row = 0; row < rows; ++row) {
+            std::string_view code;
+            if (const std::optional<std::string_view> view = m_soluc.textViewAt(row, prof))
+                code = *view;
+            else
+                code = scratch = m_soluc.textAt(row, prof);
+            auto it = m_groupOf.find(code);
+            if (it == m_groupOf.end())
+                it = m_groupOf.emplace(std::string(code), static_cast<std::uint32_t>(m_groupOf.size())).first;
+            groupOfRow[row] = it->second;
+        }
         m_start.assign(m_groupOf.size() + 1, 0);
         for (const std::uint32_t group : groupOfRow)
             ++m_start[group + 1];
@@ -123,7 +143,12 @@ private:
 
     const TableComponent& m_soluc;
     bool m_grouped = false;
-    std::unordered_map<std::string, std::uint32_t> m_groupOf;
+    // Found by the text as the table holds it, without a copy per row.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_groupOf;
     std::vector<std::size_t> m_start; // where each group starts in m_rows, and the end
     std::vector<std::uint32_t> m_rows;
 };
@@ -223,7 +248,7 @@ private:
     ResultPlan::Activity activity(std::size_t row)
     {
         ResultPlan::Activity a{};
-        const std::string subject = m_solucAsig.textAt(row);
+        const std::string_view subject = m_solucAsig.textAt(row, m_subjectScratch);
         a.text[0] = ResultPlan::kDefaultActivityCode;
         if (auto match = m_subjects.find(subject)) {
             if (m_activityCodeOf.empty())
@@ -237,8 +262,7 @@ private:
             a.text[0] = code;
         }
 
-        const std::string dayText = m_solucDia.textAt(row);
-        const std::string key = slotKey(dayText, m_solucHora.integerAt(row));
+        const std::string key = slotKey(m_solucDia.textAt(row, m_dayScratch), m_solucHora.integerAt(row));
         a.text[1] = a.text[2] = ResultPlan::kEmpty;
         if (auto match = m_slots.find(key)) {
             // Both read before either is written, as the day and the slot code always were.
@@ -256,12 +280,12 @@ private:
             a.text[2] = m_slotCodeOf[*match];
         }
 
-        const std::string room = m_solucAula.textAt(row);
+        const std::string_view room = m_solucAula.textAt(row, m_roomScratch);
         a.text[3] = ResultPlan::kEmpty;
         if (auto match = m_rooms.find(room))
             a.text[3] = storeOnce(m_roomIdOf, m_tables.aulas, *match, m_roomDepcentro);
 
-        const std::string group = m_solucCodgrupo.textAt(row);
+        const std::string_view group = m_solucCodgrupo.textAt(row, m_groupScratch);
         a.text[4] = ResultPlan::kEmpty;
         if (auto match = m_groups.find(group))
             a.text[4] = storeOnce(m_unitIdOf, m_tables.grupos, *match, m_groupUnidad);
@@ -297,6 +321,8 @@ private:
     Lookup m_assignments{m_tables.asig, {"CASIG", "CGRUP"}};
     LazyField m_assignmentMateria{m_tables.asig, "MATERIA"};
 
+    // Where a key read from SOLUC is kept when the table cannot lend it.
+    std::string m_subjectScratch, m_dayScratch, m_roomScratch, m_groupScratch;
     // Per looked-up row, the text it gives, once read.
     std::vector<std::uint32_t> m_activityCodeOf, m_slotDayOf, m_slotCodeOf, m_roomIdOf, m_unitIdOf, m_groupSubjectOf;
 };
