@@ -44,3 +44,11 @@ if(TARGET enlazio)
   add_test(NAME windows.window_imports COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh $<TARGET_FILE:enlazio>)
   set_tests_properties(windows.window_imports PROPERTIES LABELS windows)
 endif()
+
+# The real-world tables through enlazio-cli.exe, as dbfread decodes them (skipped without the folder).
+add_test(NAME windows.cli.paginas_de_codigos COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/cmake/codepages_cli.py)
+set_tests_properties(windows.cli.paginas_de_codigos PROPERTIES
+  LABELS "windows;cli"
+  TIMEOUT 600
+  SKIP_RETURN_CODE 77
+  ENVIRONMENT "ENLAZIO_CLI_EXE=$<TARGET_FILE:enlazio-cli>;ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;ENLAZIO_SHARED_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata")
