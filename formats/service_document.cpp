@@ -334,7 +334,11 @@ ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file,
         parser->sax->startElementNs = &startElementLeavingOut;
         parser->sax->endElementNs = &endElementLeavingOut;
         parser->sax->characters = &charactersLeavingOut;
-        parser->sax->ignorableWhitespace = &blanksLeavingOut;
+        // One callback for both, as libxml2's own builders have it when blanks are kept: the
+        // parser then skips its test of which blanks are ignorable (per run of blanks).
+        parser->sax->ignorableWhitespace = state.builders.ignorableWhitespace == state.builders.characters
+            ? &charactersLeavingOut
+            : &blanksLeavingOut;
         parser->sax->cdataBlock = &cdataLeavingOut;
         parser->sax->reference = &referenceLeavingOut;
         parser->sax->comment = &commentLeavingOut;
