@@ -196,6 +196,12 @@ private:
     std::vector<const std::string*> m_open;
 };
 
+void writeContent(xml::XmlContentWriter& out, const ResultPlan& plan)
+{
+    StreamSink sink(out, plan);
+    emitOutputPart(plan, sink);
+}
+
 ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile)
 {
     return ImportSummary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size()};
@@ -217,10 +223,7 @@ ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, const fs::path&
     if (!doc.appendsExactly())
         return writeAsTree(doc, target, chosenFile, plan);
     const ImportSummary summary = summaryOf(plan, chosenFile);
-    doc.saveAppending(summary.resultPath, target, [&](xml::XmlContentWriter& out) {
-        StreamSink sink(out, plan);
-        emitOutputPart(plan, sink);
-    });
+    doc.saveAppending(summary.resultPath, target, [&](xml::XmlContentWriter& out) { writeContent(out, plan); });
     return summary;
 }
 
@@ -296,10 +299,7 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange)
     if (plan && concurrent) {
         if (std::optional<SaveStart> saveStart = start.get()) {
             early.emplace(resultPath, std::move(*saveStart));
-            if (!early->write([&](xml::XmlContentWriter& out) {
-                    StreamSink sink(out, *plan);
-                    emitOutputPart(*plan, sink);
-                }))
+            if (!early->write([&](xml::XmlContentWriter& out) { writeContent(out, *plan); }))
                 early.reset();
         }
     }
