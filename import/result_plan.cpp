@@ -6,6 +6,7 @@
 #include "formats/error.h"
 #include "formats/xml_support.h"
 
+#include <charconv>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -18,6 +19,23 @@ namespace fs = std::filesystem;
 
 namespace enlazio {
 namespace {
+
+// Texts found by the bytes as the table holds them, without a copy per look-up.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+// A field's text at a row: lent by the table where it holds it as it is, else kept in scratch.
+std::string_view textOf(const TableComponent& table, std::size_t row, std::size_t field, std::string& scratch)
+{
+    if (const std::optional<std::string_view> view = table.textViewAt(row, field))
+        return *view;
+    scratch = table.textAt(row, field);
+    return scratch;
+}
 
 // A field of a table component looked up by name the first time it is needed, so a table
 // that lacks it fails where a walk would first have read it, and not before.
@@ -33,13 +51,7 @@ public:
     }
     std::string textAt(std::size_t row) { return m_table.textAt(row, index()); }
     // The same text, without a copy where the table holds it as it is; else in scratch.
-    std::string_view textAt(std::size_t row, std::string& scratch)
-    {
-        if (const std::optional<std::string_view> view = m_table.textViewAt(row, index()))
-            return *view;
-        scratch = m_table.textAt(row, index());
-        return scratch;
-    }
+    std::string_view textAt(std::size_t row, std::string& scratch) { return textOf(m_table, row, index(), scratch); }
     std::int32_t integerAt(std::size_t row) { return m_table.integerAt(row, index()); }
 
 private:
@@ -48,10 +60,11 @@ private:
     std::optional<std::size_t> m_index;
 };
 
-// First row whose key fields equal the key, as a walk from the first row would find it.
-// The index is built at the first lookup; an empty table is never indexed, since a walk
-// over it reads no field at all. A teacher's rows mostly repeat the subject, room and
-// group of the row before, so the last answer is kept and given again for the same key.
+// First row whose key fields equal the key (exact comparison of the texts), as a walk from
+// the first row would find it. The index is built at the first lookup; an empty table is
+// never indexed, since a walk over it reads no field at all. A teacher's rows mostly repeat
+// the subject, room and group of the row before, so the last answer is kept and given
+// again for the same key.
 class Lookup {
 public:
     Lookup(const TableComponent& table, std::vector<std::string> keyFields)
@@ -65,7 +78,8 @@ public:
         if (!prepare())
             return std::nullopt;
         if (!m_hasLast || key != m_lastKey || second != m_lastSecond) {
-            m_last = m_keyFields.size() == 1 ? m_index->find(key) : m_index->find({key, second});
+            const auto it = m_firstRow.find(keyOf(key, second));
+            m_last = it == m_firstRow.end() ? std::nullopt : std::optional<std::size_t>(it->second);
             m_lastKey = key;
             m_lastSecond = second;
             m_hasLast = true;
@@ -74,20 +88,47 @@ public:
     }
 
 private:
+    // One key field's text as it is; two as "3:MAT1A", the first's length ahead, so that
+    // ("MA", "T1A") and ("MAT", "1A") stay apart.
+    std::string_view keyOf(std::string_view key, std::string_view second)
+    {
+        if (m_keyFields.size() == 1)
+            return key;
+        char digits[24];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, key.size());
+        (void)ec;
+        m_key.assign(digits, end);
+        m_key += ':';
+        m_key += key;
+        m_key += second;
+        return m_key;
+    }
+
     bool prepare()
     {
-        if (!m_prepared) {
-            if (m_table.rowCount() > 0)
-                m_index.emplace(m_table, m_keyFields);
-            m_prepared = true;
+        if (!m_prepared && m_table.rowCount() > 0) {
+            std::vector<std::size_t> fields;
+            for (const std::string& name : m_keyFields)
+                fields.push_back(m_table.fieldIndex(name));
+            std::string first, second;
+            m_firstRow.reserve(m_table.rowCount());
+            for (std::size_t row = 0; row < m_table.rowCount(); ++row) {
+                const std::string_view key = keyOf(textOf(m_table, row, fields[0], first),
+                                                   fields.size() > 1 ? textOf(m_table, row, fields[1], second)
+                                                                     : std::string_view());
+                if (m_firstRow.find(key) == m_firstRow.end()) // the earliest row keeps the key
+                    m_firstRow.emplace(std::string(key), row);
+            }
         }
-        return m_index.has_value();
+        m_prepared = true;
+        return !m_firstRow.empty();
     }
 
     const TableComponent& m_table;
-    std::vector<std::string> m_keyFields;
+    std::vector<std::string> m_keyFields; // one or two
     bool m_prepared = false;
-    std::optional<FirstMatchIndex> m_index;
+    TextMap<std::size_t> m_firstRow;
+    std::string m_key; // a key of two fields, built in place
     bool m_hasLast = false;
     std::string m_lastKey, m_lastSecond;
     std::optional<std::size_t> m_last;
@@ -119,11 +160,7 @@ private:
         std::vector<std::uint32_t> groupOfRow(rows);
         std::string scratch;
         for (std::size_t row = 0; row < rows; ++row) {
-            std::string_view code;
-            if (const std::optional<std::string_view> view = m_soluc.textViewAt(row, prof))
-                code = *view;
-            else
-                code = scratch = m_soluc.textAt(row, prof);
+            const std::string_view code = textOf(m_soluc, row, prof, scratch);
             auto it = m_groupOf.find(code);
             if (it == m_groupOf.end())
                 it = m_groupOf.emplace(std::string(code), static_cast<std::uint32_t>(m_groupOf.size())).first;
@@ -143,12 +180,7 @@ private:
 
     const TableComponent& m_soluc;
     bool m_grouped = false;
-    // Found by the text as the table holds it, without a copy per row.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_groupOf;
+    TextMap<std::uint32_t> m_groupOf;
     std::vector<std::size_t> m_start; // where each group starts in m_rows, and the end
     std::vector<std::uint32_t> m_rows;
 };
