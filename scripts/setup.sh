@@ -15,6 +15,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   time valgrind
   clang-14 libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db
 )
 
 missing=()

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 ctest --test-dir build --output-on-failure -j2
+bash tests/packaging/deb_test.sh    # the Debian package: built from build/, checked, installed, used and removed
 
 # The Windows build, cross-compiled, and its tests under Wine (its own prefix in build-windows);
 # the command-line tests compare its tables and results with the Linux build's.
