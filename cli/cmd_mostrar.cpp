@@ -10,7 +10,9 @@
 #include "platform/utf8_path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -281,8 +283,12 @@ int cmdMostrar(const std::vector<std::string>& args)
         std::fprintf(stderr, "enlazio-cli mostrar: %s: %s\n", utf8Path(file).c_str(), e.what());
         return kExitFailed;
     }
-    std::fflush(stdout);
-    return std::ferror(stdout) ? kExitFailed : kExitOk;
+    // A listing cut short (a full disk, a closed pipe) is a failure, and says so.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "enlazio-cli mostrar: no se pudo escribir la salida: %s\n", std::strerror(errno));
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 } // namespace enlazio::cli

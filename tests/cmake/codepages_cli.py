@@ -84,6 +84,10 @@ def mostrar(path, *options):
     else:
         command = [os.environ["ENLAZIO_CLI"], "mostrar", path, *options]
     done = subprocess.run(command, capture_output=True)
+    if done.returncode != 0 and not done.stderr and "ENLAZIO_CLI_EXE" in os.environ:
+        # Every failure of the program says why; a silent one is Wine failing to start it on a
+        # loaded machine (its own messages are off), so that start is tried once more.
+        done = subprocess.run(command, capture_output=True)
     if done.returncode != 0:
         raise AssertionError("%s: exit status %d: %s" % (path, done.returncode, done.stderr.decode(errors="replace")))
     return done.stdout.decode("utf-8")

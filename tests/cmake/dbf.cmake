@@ -79,3 +79,8 @@ enlazio_mostrar_test(ayuda 0 "mostrar|--help" "-DSTDOUT_REGEX=^uso: enlazio-cli 
 enlazio_mostrar_test(version 0 "mostrar|--version" "-DSTDOUT_REGEX=^enlazio-cli [0-9]+\\.[0-9]+\n$")
 enlazio_mostrar_test(nombre_con_extension 0 "mostrar|soluc_muestra.DBF|--csv|--exchange=${_dbf_data}"
   "-DEXPECT_STDOUT=${_dbf_data}/soluc_muestra.csv")
+# A listing that cannot be written (a full disk) fails, and says why.
+add_test(NAME cli.mostrar.salida_llena
+  COMMAND bash -c [["$0" mostrar "$1" >/dev/full 2>"$2"; rc=$?; cat "$2"; [ $rc -eq 1 ] && grep -q 'no se pudo escribir la salida' "$2"]]
+    $<TARGET_FILE:enlazio-cli> ${_dbf_data}/soluc_muestra.dbf ${CMAKE_CURRENT_BINARY_DIR}/salida_llena.err)
+set_tests_properties(cli.mostrar.salida_llena PROPERTIES LABELS cli)
