@@ -24,15 +24,7 @@ packages=(
   wine wine64
   libxml2-dev libgtest-dev libgmock-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Instalando paquetes: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash scripts/install-packages.sh "${packages[@]}"
 
 # Windows' libxml2 is Debian's own source, patches and all, at the version the Linux build uses.
 xml2_version=$(dpkg-query -W -f='${Version}' libxml2-dev)

@@ -15,17 +15,7 @@ fail() {
 }
 
 packages=(zip binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Instalando paquetes: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash scripts/install-packages.sh "${packages[@]}"
 
 # The version has one home: project(Enlazio VERSION x.y.z) in CMakeLists.txt.
 version=$(sed -nE 's/^[[:space:]]*project[[:space:]]*\([[:space:]]*Enlazio[[:space:]]+VERSION[[:space:]]+([0-9]+(\.[0-9]+)*).*/\1/p' CMakeLists.txt)
