@@ -5,6 +5,7 @@
 
 #include "platform/code_page_tables.h"
 #include "platform/multi_byte_text.h"
+#include "platform/utf8_encode.h"
 
 #include <algorithm>
 #include <array>
@@ -69,25 +70,6 @@ const CodePageTable& tableFor(CodePage cp)
     if (!table)
         table = std::make_unique<const CodePageTable>(buildTable(cp)); // throws when the system lacks cp
     return *table;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Decodes one UTF-8 sequence at text[i]; advances i. Malformed input gives U+FFFD and

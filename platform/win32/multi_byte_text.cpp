@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: multi-byte code pages through the system's own conversion (MultiByteToWideChar, WideCharToMultiByte).
 #include "platform/multi_byte_text.h"
+#include "platform/utf8_encode.h"
 
 #include <stdexcept>
 #include <string>
@@ -8,25 +9,6 @@
 
 namespace enlazio::platform {
 namespace {
-
-void appendUtf8(std::string& out, unsigned c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void appendUtf16AsUtf8(std::string& out, const std::wstring& text)
 {
