@@ -3,14 +3,16 @@
 # Purpose: cross-build for 64-bit Windows: install the tools, build libxml2 and GoogleTest once, then the project.
 #
 # bash scripts/build-windows.sh [extra cmake configure arguments]
+# WINDOWS_BUILD_DIR (default build-windows) and WINDOWS_DEPS_DIR (default its deps/) move them,
+# so that two builds can share one set of cross-built libraries.
 # Everything lands in build-windows/: deps/prefix (the cross-built libraries, rebuilt only when
 # their sources change), toolchain-check (a test program proving the toolchain), and the project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-BUILD_DIR=$root/build-windows
-DEPS_DIR=$BUILD_DIR/deps
+BUILD_DIR=$(realpath -m "${WINDOWS_BUILD_DIR:-$root/build-windows}")
+DEPS_DIR=$(realpath -m "${WINDOWS_DEPS_DIR:-$BUILD_DIR/deps}")
 PREFIX=$DEPS_DIR/prefix
 TOOLCHAIN=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
