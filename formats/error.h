@@ -16,6 +16,7 @@ enum class ErrorCode {
     TableFormat,      // a table file whose header or records cannot be true
     TableLocked,      // another instance holds the table open
     ExchangeBusy,     // another run holds the exchange folder
+    BackupFailed,     // the copy of the tables kept before an export, or putting one back, failed
     FieldNotFound,    // "<component>: No se encuentra el campo 'X'"
     InvalidInteger,   // "'%s' no es un valor entero válido"
     SettingsWrite,    // "Unable to write to <path>"
