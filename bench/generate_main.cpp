@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         const std::uint64_t bytes = zone.writeDocument(out / "documento.xml");
         std::printf("documento.xml: %zu centros, %llu bytes\n", zone.schools(), static_cast<unsigned long long>(bytes));
         if (tables) {
-            for (const enlazio::TableCount& count : enlazio::runExport(out / "documento.xml", out))
+            for (const enlazio::TableCount& count : enlazio::runExport(out / "documento.xml", out).counts)
                 std::printf("%s: %zu registros\n", count.table.c_str(), count.records);
         }
         if (solucRows > 0) {
