@@ -18,11 +18,13 @@ constexpr const char* kUsage =
     "  exportar ARCHIVO [--exchange DIR]   documento de servicio -> seis tablas de intercambio\n"
     "  importar ARCHIVO [--exchange DIR]   SOLUC y las seis tablas -> documento de resultado\n"
     "  mostrar TABLA [--exchange DIR] [--csv]   muestra el contenido de una tabla dBase\n"
+    "  restaurar --lista                   las copias de las tablas guardadas antes de cada exportación\n"
+    "  restaurar [N] [--exchange DIR]      vuelve a poner la copia N (1, la última) en su carpeta\n"
     "\n"
     "  --help      esta ayuda\n"
     "  --version   versión del programa\n"
     "\n"
-    "Estado de salida: 0 terminado, 1 fallo, 2 uso incorrecto, 3 no existe el archivo.\n";
+    "Estado de salida: 0 terminado, 1 fallo, 2 uso incorrecto, 3 no existe el archivo (o la copia).\n";
 
 } // namespace
 
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
         return cmdExportar(args);
     if (command == "importar")
         return cmdImportar(args);
+    if (command == "restaurar")
+        return cmdRestaurar(args);
     std::fprintf(stderr, "enlazio-cli: orden desconocida '%s'\n\n", command.c_str());
     std::fputs(kUsage, stderr);
     return kExitUsage;
