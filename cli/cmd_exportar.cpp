@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Purpose: enlazio-cli exportar: the export run without a window.
+// Purpose: enlazio-cli exportar: the export run without a window, or its simulation.
 #include "cli/commands.h"
+#include "cli/report.h"
 #include "cli/run_command.h"
 
 #include "export/conversions.h"
+#include "platform/utf8_path.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -14,29 +16,45 @@ namespace enlazio::cli {
 namespace {
 
 constexpr const char* kUsage
-    = "uso: enlazio-cli exportar ARCHIVO [--exchange DIR]\n"
+    = "uso: enlazio-cli exportar ARCHIVO [--exchange DIR] [--simular] [--json]\n"
       "\n"
       "Reconstruye las seis tablas de intercambio (ASIGNOMT, PROFT, AULAT, GRUPOST, ASIGT,\n"
-      "DIASHORAST) a partir del documento de servicio ARCHIVO.\n"
+      "DIASHORAST) a partir del documento de servicio ARCHIVO. Antes guarda una copia de las\n"
+      "tablas (vea enlazio-cli restaurar). Después cuenta los registros escritos y avisa de lo\n"
+      "que la conversión ha hecho sin decirlo: códigos que se confunden al cortarlos, entradas\n"
+      "omitidas, caracteres sustituidos (vea enlazio-cli revisar).\n"
       "\n"
       "  --exchange DIR   carpeta de intercambio (por omisión C:\\ATEMP)\n"
+      "  --simular        lo hace todo sin escribir nada: los registros que escribiría y los avisos\n"
+      "  --json           el resultado en JSON\n"
       "  --help           esta ayuda\n"
       "  --version        versión del programa\n"
       "\n"
-      "Estado de salida: 0 terminado, 1 fallo, 2 uso incorrecto, 3 no existe el archivo.\n";
+      "Estado de salida: 0 terminado, 1 fallo, 2 uso incorrecto, 3 no existe el archivo,\n"
+      "4 la simulación encontró avisos.\n";
 
 } // namespace
 
 int cmdExportar(const std::vector<std::string>& args)
 {
-    return runOnDocument("exportar", kUsage, args,
-                         [](const std::filesystem::path& file, const std::filesystem::path& exchange) {
-                             const std::vector<TableCount> counts = runExport(file, exchange);
-                             std::puts("Proceso finalizado");
-                             for (const TableCount& count : counts)
-                                 std::printf("%s: %zu %s\n", count.table.c_str(), count.records,
-                                             count.records == 1 ? "registro" : "registros");
-                         });
+    return runOnDocument(
+        "exportar", kUsage, args, {"--simular", "--json"},
+        [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
+            const ExportSummary summary = options.simulate ? simulateExport(file, exchange) : runExport(file, exchange);
+            if (options.json) {
+                Report report{"exportar", options.simulate, utf8Path(file), {}, summary.findings};
+                for (const TableCount& count : summary.counts)
+                    report.counts.emplace_back(count.table, count.records);
+                printJson(report);
+            } else {
+                std::puts(options.simulate ? "Simulación: no se ha escrito nada" : "Proceso finalizado");
+                for (const TableCount& count : summary.counts)
+                    std::printf("%s: %zu %s\n", count.table.c_str(), count.records,
+                                count.records == 1 ? "registro" : "registros");
+                printFindings(summary.findings);
+            }
+            return options.simulate && !summary.findings.empty() ? kExitFindings : kExitOk;
+        });
 }
 
 } // namespace enlazio::cli

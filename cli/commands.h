@@ -12,11 +12,13 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoFile = 3; // restaurar: no copy of that number
+inline constexpr int kExitFindings = 4; // revisar and --simular: the run would do something silently
 
 // args are the subcommand's own arguments (after its name).
 int cmdMostrar(const std::vector<std::string>& args);
 int cmdExportar(const std::vector<std::string>& args);
 int cmdImportar(const std::vector<std::string>& args);
 int cmdRestaurar(const std::vector<std::string>& args);
+int cmdRevisar(const std::vector<std::string>& args);
 
 } // namespace enlazio::cli

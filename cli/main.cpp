@@ -15,8 +15,12 @@ constexpr const char* kUsage =
     "uso: enlazio-cli <orden> [argumentos]\n"
     "\n"
     "órdenes:\n"
-    "  exportar ARCHIVO [--exchange DIR]   documento de servicio -> seis tablas de intercambio\n"
-    "  importar ARCHIVO [--exchange DIR]   SOLUC y las seis tablas -> documento de resultado\n"
+    "  exportar ARCHIVO [--exchange DIR] [--simular] [--json]\n"
+    "                                      documento de servicio -> seis tablas de intercambio\n"
+    "  importar ARCHIVO [--exchange DIR] [--simular] [--json]\n"
+    "                                      SOLUC y las seis tablas -> documento de resultado\n"
+    "  revisar ARCHIVO [--exchange DIR] [--json]\n"
+    "                                      lo que la exportación haría sin avisar; no escribe nada\n"
     "  mostrar TABLA [--exchange DIR] [--csv]   muestra el contenido de una tabla dBase\n"
     "  restaurar --lista                   las copias de las tablas guardadas antes de cada exportación\n"
     "  restaurar [N] [--exchange DIR]      vuelve a poner la copia N (1, la última) en su carpeta\n"
@@ -24,7 +28,8 @@ constexpr const char* kUsage =
     "  --help      esta ayuda\n"
     "  --version   versión del programa\n"
     "\n"
-    "Estado de salida: 0 terminado, 1 fallo, 2 uso incorrecto, 3 no existe el archivo (o la copia).\n";
+    "Estado de salida: 0 terminado, 1 fallo, 2 uso incorrecto, 3 no existe el archivo (o la copia),\n"
+    "4 revisar o --simular encontraron avisos.\n";
 
 } // namespace
 
@@ -53,6 +58,8 @@ int main(int argc, char** argv)
         return cmdExportar(args);
     if (command == "importar")
         return cmdImportar(args);
+    if (command == "revisar")
+        return cmdRevisar(args);
     if (command == "restaurar")
         return cmdRestaurar(args);
     std::fprintf(stderr, "enlazio-cli: orden desconocida '%s'\n\n", command.c_str());

@@ -6,6 +6,7 @@
 #include "formats/win_path.h"
 #include "platform/utf8_path.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -41,9 +42,14 @@ bool takeExchange(const std::vector<std::string>& args, std::size_t& i, std::str
 }
 
 int runOnDocument(std::string_view command, const char* usage, const std::vector<std::string>& args,
-                  const std::function<void(const std::filesystem::path& file,
-                                           const std::filesystem::path& exchange)>& run)
+                  std::initializer_list<std::string_view> flags,
+                  const std::function<int(const std::filesystem::path& file, const std::filesystem::path& exchange,
+                                          const DocumentOptions& options)>& run)
 {
+    const auto takes = [&](std::string_view flag) {
+        return std::find(flags.begin(), flags.end(), flag) != flags.end();
+    };
+    DocumentOptions options;
     const auto usageError = [&](const std::string& problem) {
         std::fprintf(stderr, "enlazio-cli %.*s: %s\n", static_cast<int>(command.size()), command.data(),
                      problem.c_str());
@@ -69,6 +75,10 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
             if (!takeExchange(args, i, dir, problem))
                 return usageError(problem);
             exchange = pathFromUtf8(dir);
+        } else if (arg == "--simular" && takes(arg)) {
+            options.simulate = true;
+        } else if (arg == "--json" && takes(arg)) {
+            options.json = true;
         } else if (arg.size() > 1 && arg.starts_with("-")) {
             return usageError("opción desconocida '" + arg + "'");
         } else if (file) {
@@ -88,8 +98,7 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
         return kExitNoFile;
     }
     try {
-        run(document, exchange ? *exchange : exchangeFolder());
-        return kExitOk;
+        return run(document, exchange ? *exchange : exchangeFolder(), options);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return kExitFailed;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,19 @@ bool isExchangeOption(const std::string& arg);
 // with the usage problem said, when DIR is missing or empty.
 bool takeExchange(const std::vector<std::string>& args, std::size_t& i, std::string& dir, std::string& problem);
 
-// Parses "FILE [--exchange DIR]" (also --help, --version), tests that FILE exists, then calls
-// run with the file and the exchange folder (C:\ATEMP resolved, or DIR). run prints what it
-// achieved; an exception from it is the run's failure.
+// The flags a command may take besides --exchange.
+struct DocumentOptions {
+    bool simulate = false; // --simular
+    bool json = false;     // --json
+};
+
+// Parses "FILE [--exchange DIR]" plus the flags in `flags` (also --help, --version), tests
+// that FILE exists, then calls run with the file, the exchange folder (C:\ATEMP resolved, or
+// DIR) and the flags given. run prints what it achieved and returns the exit status; an
+// exception from it is the run's failure.
 int runOnDocument(std::string_view command, const char* usage, const std::vector<std::string>& args,
-                  const std::function<void(const std::filesystem::path& file,
-                                           const std::filesystem::path& exchange)>& run);
+                  std::initializer_list<std::string_view> flags,
+                  const std::function<int(const std::filesystem::path& file, const std::filesystem::path& exchange,
+                                          const DocumentOptions& options)>& run);
 
 } // namespace enlazio::cli

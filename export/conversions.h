@@ -2,6 +2,7 @@
 // Purpose: the six conversions from the service document's sections to the exchange tables.
 #pragma once
 
+#include "formats/findings.h"
 #include "formats/service_document.h"
 
 #include <cstddef>
@@ -30,8 +31,18 @@ struct TableCount {
 // tables rebuilt before it stay rebuilt.
 std::vector<TableCount> exportConversions(const ServiceSections& sections, const std::filesystem::path& exchange);
 
+struct ExportSummary {
+    std::vector<TableCount> counts;
+    std::vector<Finding> findings; // what the conversions did without a word (export/review.h)
+};
+
 // The export run without a window: Error(FileNotFound, "No existe archivo") when no file
 // exists at `file` (nothing touched); then one streaming read, then the six conversions.
-std::vector<TableCount> runExport(const std::filesystem::path& file, const std::filesystem::path& exchange);
+ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange);
+
+// The same run writing nothing anywhere: the document read as the export reads it, the
+// records each table would get and the findings, the exchange folder's own included (missing,
+// a table that cannot be replaced). Fails as the run would on a document that cannot be read.
+ExportSummary simulateExport(const std::filesystem::path& file, const std::filesystem::path& exchange);
 
 } // namespace enlazio

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: teaching assignments (section ASIGNATURAS) to ASIGT, minutes turned into hours and sessions.
 #include "export/conversions.h"
+#include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
 #include "formats/dbf_table.h"
@@ -41,7 +42,7 @@ std::size_t exportarAsignaturas(const SectionEntries& asignaturas, const std::fi
     table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < asignaturas.entryCount(); ++i) {
-        if (asignaturas.valueCount(i) < 2)
+        if (!hasRecord(asignaturas, i))
             continue;
         std::string_view level = asignaturas.text(i, 4);
         if (level.empty())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: rooms (section AULAS) to AULAT; a room without a code is known by its Delphos identifier.
 #include "export/conversions.h"
+#include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
 #include "formats/dbf_table.h"
@@ -16,12 +17,10 @@ std::size_t exportarAulas(const SectionEntries& aulas, const std::filesystem::pa
     table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < aulas.entryCount(); ++i) {
-        if (aulas.valueCount(i) < 2)
+        if (!hasRecord(aulas, i))
             continue;
         const std::string_view identifier = aulas.text(i, 0);
-        std::string_view code = aulas.text(i, 1);
-        if (code.empty())
-            code = identifier; // each field cuts it to its own width
+        const std::string_view code = roomCode(aulas, i); // each field cuts it to its own width
         table.append();
         table.setText("DEPCENTRO", identifier);
         table.setText("ABREV", code);

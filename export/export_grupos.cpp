@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: groups (section GRUPOS) to GRUPOST; a group without a level gets "NIV".
 #include "export/conversions.h"
+#include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
 #include "formats/dbf_table.h"
@@ -16,7 +17,7 @@ std::size_t exportarGrupos(const SectionEntries& grupos, const std::filesystem::
     table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < grupos.entryCount(); ++i) {
-        if (grupos.valueCount(i) < 2)
+        if (!hasRecord(grupos, i))
             continue;
         std::string_view level = grupos.text(i, 3);
         if (level.empty())

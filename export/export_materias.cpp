@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: subjects (section MATERIAS) to ASIGNOMT, one record per subject code.
 #include "export/conversions.h"
+#include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
 #include "formats/codepage.h"
@@ -21,10 +22,10 @@ std::size_t exportarMaterias(const SectionEntries& materias, const std::filesyst
     table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < materias.entryCount(); ++i) {
-        if (materias.valueCount(i) < 2)
+        if (!hasRecord(materias, i))
             continue;
         const std::string_view code = materias.text(i, 1);
-        if (!writtenCodes.insert(foldCaseAnsi(code)).second)
+        if (!writtenCodes.insert(subjectCodeKey(code)).second)
             continue;
         table.append();
         table.setText("MATERIA", materias.text(i, 0));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: teachers (section PROFESORES) to PROFT.
 #include "export/conversions.h"
+#include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
 #include "formats/dbf_table.h"
@@ -16,7 +17,7 @@ std::size_t exportarProfesores(const SectionEntries& profesores, const std::file
     table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < profesores.entryCount(); ++i) {
-        if (profesores.valueCount(i) < 2)
+        if (!hasRecord(profesores, i))
             continue;
         // DEPART and DNI have no source in the document and stay empty.
         table.append();

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the export run: the document's six sections rebuild the six exchange tables, in order.
 #include "export/conversions.h"
+#include "export/review.h"
 #include "export/table_layouts.h"
 
 #include "formats/error.h"
 #include "formats/exchange_lock.h"
+#include "formats/findings.h"
 #include "formats/win_path.h"
+#include "platform/files.h"
+#include "platform/utf8_path.h"
+
+#include <system_error>
 
 namespace enlazio {
 
@@ -24,14 +30,52 @@ std::vector<TableCount> exportConversions(const ServiceSections& sections, const
     return counts;
 }
 
-std::vector<TableCount> runExport(const std::filesystem::path& file, const std::filesystem::path& exchange)
+ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange)
 {
     if (!fileExists(file))
         throw Error(ErrorCode::FileNotFound, "No existe archivo");
     const ExchangeRunLock lock(exchange);
     // Read whole before the first table is rebuilt, so that a broken document touches none.
     const ServiceSections sections = readServiceSections(file);
-    return exportConversions(sections, exchange);
+    ExportSummary summary;
+    summary.findings = reviewExport(sections).findings;
+    summary.counts = exportConversions(sections, exchange);
+    return summary;
+}
+
+namespace {
+
+// What would stop the run in the exchange folder before or at its first table.
+void reviewExchangeFolder(const std::filesystem::path& exchange, std::vector<Finding>& findings)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(exchange, ec)) {
+        findings.push_back({"carpeta_ausente", "", 0,
+                            "no existe la carpeta de intercambio " + utf8Path(exchange)
+                                + ": la exportación se detendrá sin escribir ninguna tabla"});
+        return;
+    }
+    for (std::filesystem::directory_iterator it(exchange, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = utf8Path(it->path().filename());
+        for (const std::string_view table : kExportTables) {
+            if (equalsIgnoringAsciiCase(name, std::string(table) + ".DBF") && platform::isReadOnlyFile(it->path()))
+                findings.push_back({"tabla_solo_lectura", std::string(table), 0,
+                                    utf8Path(it->path()) + " es de solo lectura: la exportación se detendrá en esta "
+                                                           "tabla, con las anteriores ya reconstruidas"});
+        }
+    }
+}
+
+} // namespace
+
+ExportSummary simulateExport(const std::filesystem::path& file, const std::filesystem::path& exchange)
+{
+    if (!fileExists(file))
+        throw Error(ErrorCode::FileNotFound, "No existe archivo");
+    const ServiceSections sections = readServiceSections(file);
+    ExportReview review = reviewExport(sections);
+    reviewExchangeFolder(exchange, review.findings);
+    return {std::move(review.counts), std::move(review.findings)};
 }
 
 } // namespace enlazio

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: time slots (section TRAMOS) to DIASHORAST, values found by their dato names.
 #include "export/conversions.h"
+#include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
 #include "formats/day_letters.h"
@@ -12,35 +13,12 @@
 namespace enlazio {
 namespace {
 
-struct Slot {
-    std::string name, code, start, end, minutes;
-};
-
 std::string dayNumber(std::string_view slotName)
 {
     if (slotName.empty())
         return {};
     const int day = dayNumberOfLetter(slotName.front());
     return day == 0 ? std::string(1, slotName.front()) : std::to_string(day);
-}
-
-Slot readSlot(const SectionEntries& tramos, std::size_t entry)
-{
-    Slot slot;
-    for (std::size_t v = 0; v < tramos.valueCount(entry); ++v) {
-        const auto name = tramos.dato(entry, v);
-        if (!name)
-            continue; // a value without a name feeds nothing
-        std::string* target = *name == "CODIGO_DELPHOS" ? &slot.code
-            : (*name == "NOMBRE" || *name == "DIA")     ? &slot.name
-            : *name == "INICIO"                         ? &slot.start
-            : *name == "FIN"                            ? &slot.end
-            : *name == "NINUTOS"                        ? &slot.minutes // Delphos spells it so
-                                                        : nullptr;
-        if (target)
-            *target = tramos.text(entry, v); // a later value of the same name wins
-    }
-    return slot;
 }
 
 } // namespace

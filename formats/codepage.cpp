@@ -266,8 +266,18 @@ std::string utf8ToCodePage(std::string_view utf8, CodePage cp)
 
 std::size_t utf8ToCodePage(std::string_view utf8, CodePage cp, char* out)
 {
-    if (isMultiByte(cp))
-        return utf8ToMultiByte(utf8, cp, out);
+    return utf8ToCodePage(utf8, cp, out, nullptr);
+}
+
+std::size_t utf8ToCodePage(std::string_view utf8, CodePage cp, char* out, bool* inexact)
+{
+    if (isMultiByte(cp)) {
+        const std::size_t written = utf8ToMultiByte(utf8, cp, out);
+        // Rare enough to pay for a round trip.
+        if (inexact && codePageToUtf8(std::string_view(out, written), cp) != utf8)
+            *inexact = true;
+        return written;
+    }
     const CodePageTable& table = tableFor(cp);
     char* const begin = out;
     for (size_t i = 0; i < utf8.size();) {
@@ -293,10 +303,15 @@ std::size_t utf8ToCodePage(std::string_view utf8, CodePage cp, char* out)
             // Two UTF-16 code units, each "?" to Windows; four bytes in, so still no longer.
             *out++ = '?';
             *out++ = '?';
+            if (inexact)
+                *inexact = true;
             continue;
         }
         unsigned char mapped = table.fromUnicode[c];
         *out++ = mapped != 0 || c == 0 ? static_cast<char>(mapped) : '?';
+        // A best fit or a '?' stands for another character; an invalid byte decodes to U+FFFD.
+        if (inexact && c != 0 && (mapped == 0 || table.toUnicode[mapped] != c))
+            *inexact = true;
     }
     return static_cast<std::size_t>(out - begin);
 }

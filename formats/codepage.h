@@ -80,6 +80,8 @@ void appendUtf8AsCodePage(std::string& out, std::string_view utf8, CodePage cp =
 // The same, written to out, which has room for utf8.size() bytes (the 8-bit text is never
 // longer); returns the bytes written.
 std::size_t utf8ToCodePage(std::string_view utf8, CodePage cp, char* out);
+// The same, setting *inexact when any character came out as another (a best fit, '?').
+std::size_t utf8ToCodePage(std::string_view utf8, CodePage cp, char* out, bool* inexact);
 // 8-bit or multi-byte text to UTF-8; bytes the code page leaves undefined map to U+FFFD.
 std::string codePageToUtf8(std::string_view bytes, CodePage cp = kAnsiCodePage);
 // 8-bit text from one code page to another (through Unicode), converted as above.

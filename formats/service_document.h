@@ -50,7 +50,19 @@ public:
     std::string_view text(std::size_t entry, std::size_t position) const; // "" past the end
     std::optional<std::string_view> dato(std::size_t entry, std::size_t position) const; // none without dato
 
+    // Whether the document has a section of this name at all (it may have no entries).
+    bool present() const { return m_present; }
+
+    // Values whose text lost a character in the 8-bit code page (a best fit, a '?'): where
+    // they are and the text as the document has it, in UTF-8. Few, so kept whole.
+    struct InexactValue {
+        std::size_t entry, position;
+        std::string utf8;
+    };
+    const std::vector<InexactValue>& inexactValues() const { return m_inexact; }
+
     // Filling (used by the reader).
+    void markPresent() { m_present = true; }
     void beginEntry();
     void addValue(std::optional<std::string_view> ansiDato, std::string_view ansiText);
     // The same with the text in UTF-8, converted to Windows-1252 straight into place.
@@ -75,6 +87,8 @@ private:
     std::vector<std::uint32_t> m_entryStart; // index into m_values of each entry's first value
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_datos; // offset and length in m_datoArena
     std::size_t m_nextSharedDato = 0; // where the next search for a shared dato starts
+    bool m_present = false;
+    std::vector<InexactValue> m_inexact;
 };
 
 // The six sections the export reads, collected in one streaming pass.

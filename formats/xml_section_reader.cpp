@@ -130,7 +130,8 @@ void SectionEntries::addUtf8Value(std::optional<std::string_view> ansiDato, std:
 {
     const std::size_t offset = m_arena.size();
     m_arena.resize(offset + utf8Text.size());
-    m_arena.resize(offset + utf8ToCodePage(utf8Text, kAnsiCodePage, m_arena.data() + offset));
+    bool inexact = false;
+    m_arena.resize(offset + utf8ToCodePage(utf8Text, kAnsiCodePage, m_arena.data() + offset, &inexact));
     try {
         checkArenaRoom(offset, m_arena.size() - offset);
     } catch (...) {
@@ -138,6 +139,8 @@ void SectionEntries::addUtf8Value(std::optional<std::string_view> ansiDato, std:
         throw;
     }
     pushValue(ansiDato, offset);
+    if (inexact)
+        m_inexact.push_back({entryCount() - 1, valueCount(entryCount() - 1) - 1, std::string(utf8Text)});
 }
 
 void SectionEntries::pushValue(std::optional<std::string_view> ansiDato, std::size_t textOffset)
@@ -416,8 +419,11 @@ private:
             return nullptr;
         const std::string_view value = attributeValue(seq);
         for (const SectionName& section : kSections) {
-            if (value == section.seq)
-                return &(m_sections.*section.entries);
+            if (value == section.seq) {
+                SectionEntries& entries = m_sections.*section.entries;
+                entries.markPresent();
+                return &entries;
+            }
         }
         return nullptr;
     }

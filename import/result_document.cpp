@@ -22,26 +22,6 @@ namespace fs = std::filesystem;
 namespace enlazio {
 namespace {
 
-// Takes the old output part out and returns the element that receives the new content:
-// the first SALIDAS child of the root once the new one has been appended. With two old
-// output parts that is the second old one, as the service has always seen it.
-XmlNode* replaceOutputPart(ServiceDocument& doc, const fs::path& chosenFile)
-{
-    XmlNode* root = doc.documentElement();
-    if (!root)
-        throw Error(ErrorCode::XmlStructure,
-                    "El documento '" + utf8Path(chosenFile)
-                        + "' no tiene elemento raíz: no se puede escribir el resultado");
-    XmlNode* oldOutput = doc.selectSingleChild(root, "SALIDAS");
-    if (!oldOutput)
-        throw Error(ErrorCode::XmlStructure,
-                    "El documento '" + utf8Path(chosenFile)
-                        + "' no tiene elemento SALIDAS bajo su raíz: no se puede escribir el resultado");
-    doc.removeChild(root, oldOutput);
-    doc.appendChild(root, doc.createElement("SALIDAS"));
-    return doc.selectSingleChild(root, "SALIDAS");
-}
-
 enum class Section { Teacher, Activity };
 
 std::string_view seqPrefix(Section section)
@@ -204,7 +184,7 @@ void writeContent(xml::XmlContentWriter& out, const ResultPlan& plan)
 
 ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile)
 {
-    return ImportSummary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size()};
+    return ImportSummary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size(), false, plan.findings};
 }
 
 ImportSummary writeAsTree(ServiceDocument& doc, XmlNode* target, const fs::path& chosenFile, const ResultPlan& plan)
@@ -228,6 +208,26 @@ ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, const fs::path&
 }
 
 } // namespace
+
+// Takes the old output part out and returns the element that receives the new content:
+// the first SALIDAS child of the root once the new one has been appended. With two old
+// output parts that is the second old one, as the service has always seen it.
+XmlNode* replaceOutputPart(ServiceDocument& doc, const fs::path& chosenFile)
+{
+    XmlNode* root = doc.documentElement();
+    if (!root)
+        throw Error(ErrorCode::XmlStructure,
+                    "El documento '" + utf8Path(chosenFile)
+                        + "' no tiene elemento raíz: no se puede escribir el resultado");
+    XmlNode* oldOutput = doc.selectSingleChild(root, "SALIDAS");
+    if (!oldOutput)
+        throw Error(ErrorCode::XmlStructure,
+                    "El documento '" + utf8Path(chosenFile)
+                        + "' no tiene elemento SALIDAS bajo su raíz: no se puede escribir el resultado");
+    doc.removeChild(root, oldOutput);
+    doc.appendChild(root, doc.createElement("SALIDAS"));
+    return doc.selectSingleChild(root, "SALIDAS");
+}
 
 fs::path resultPathFor(const fs::path& chosenFile)
 {

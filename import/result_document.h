@@ -2,11 +2,13 @@
 // Purpose: the import run: the timetable in SOLUC becomes the output part of the service document.
 #pragma once
 
+#include "formats/findings.h"
 #include "formats/service_document.h"
 #include "import/result_plan.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <vector>
 
 namespace enlazio {
 
@@ -15,7 +17,13 @@ struct ImportSummary {
     std::size_t teachers = 0;   // EMPLEADO_n sections written
     std::size_t activities = 0; // ACTIVIDAD_n entries written, over all teachers
     bool writtenWhileReading = false; // the result written while the document was still being read
+    std::vector<Finding> findings;    // rows that match nothing, teachers without rows, rows left out
 };
+
+// Takes the old output part of doc out and returns the element that receives the new
+// content. Throws Error(XmlStructure) naming chosenFile when the document has no root or
+// no SALIDAS under it.
+XmlNode* replaceOutputPart(ServiceDocument& doc, const std::filesystem::path& chosenFile);
 
 // "ResultadoAulix" followed by the chosen file's name, in the chosen file's folder.
 std::filesystem::path resultPathFor(const std::filesystem::path& chosenFile);
@@ -33,6 +41,11 @@ ImportSummary buildResultDocument(ServiceDocument& doc, const std::filesystem::p
 // piece by piece, and the reference it is checked against.
 ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const std::filesystem::path& chosenFile,
                                         ImportTables& tables, const std::filesystem::path& exchange);
+
+// The import run writing nothing anywhere: the document read and checked, and the tables
+// walked, as the run does, in the same order and with the same failures; the summary of the
+// result it would write, findings included. Takes no lock on the exchange folder.
+ImportSummary simulateImport(const std::filesystem::path& file, const std::filesystem::path& exchange);
 
 // The import run without a window: Error(FileNotFound, "No existe archivo") when no file
 // exists at `file`; then the document is read (on a second thread) while the tables are,

@@ -6,6 +6,7 @@
 #include "formats/error.h"
 #include "formats/xml_support.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -141,6 +142,22 @@ class SolucByTeacher {
 public:
     explicit SolucByTeacher(const TableComponent& soluc) : m_soluc(soluc) {}
 
+    // Every code with its rows, for the rows no teacher took.
+    template <typename Visit>
+    void forEachGroup(Visit&& visit)
+    {
+        if (!m_grouped)
+            group();
+        for (const auto& [code, group] : m_groupOf)
+            visit(std::string_view(code), group, std::span<const std::uint32_t>(m_rows).subspan(
+                                                     m_start[group], m_start[group + 1] - m_start[group]));
+    }
+    std::optional<std::uint32_t> groupOf(const std::string& teacherCode) const
+    {
+        const auto it = m_groupOf.find(teacherCode);
+        return it == m_groupOf.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+    }
+
     std::span<const std::uint32_t> rowsOf(const std::string& teacherCode)
     {
         if (!m_grouped)
@@ -222,6 +239,43 @@ std::string slotKey(std::string_view dayText, std::int32_t hour)
 
 constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
 
+// SOLUC rows that match nothing, one finding per kind and code however many rows share it:
+// a million rows with one unknown room make one line, not a million.
+class UnmatchedRows {
+public:
+    void note(std::string_view kind, std::string_view code, std::size_t row,
+              const std::function<std::string()>& describe)
+    {
+        m_key.assign(kind);
+        m_key += '\0';
+        m_key += code;
+        const auto [it, first] = m_index.try_emplace(m_key, m_pending.size());
+        if (first)
+            m_pending.push_back({std::string(kind), describe(), row, 0});
+        ++m_pending[it->second].rows;
+    }
+
+    void appendTo(std::vector<Finding>& findings) const
+    {
+        for (const Pending& p : m_pending)
+            findings.push_back({p.kind, "SOLUC", p.firstRow + 1,
+                                "fila " + std::to_string(p.firstRow + 1)
+                                    + (p.rows > 1 ? " y " + std::to_string(p.rows - 1)
+                                                        + (p.rows == 2 ? " más" : " más con el mismo código")
+                                                  : std::string())
+                                    + ": " + p.what});
+    }
+
+private:
+    struct Pending {
+        std::string kind, what;
+        std::size_t firstRow, rows;
+    };
+    std::string m_key;
+    std::unordered_map<std::string, std::size_t> m_index;
+    std::vector<Pending> m_pending;
+};
+
 // Everything the teacher loop needs, opened and prepared once per run.
 class Planner {
 public:
@@ -231,7 +285,9 @@ public:
     {
         TableComponent& profesor = m_tables.profesor;
         m_plan.activities.reserve(m_tables.soluc.rowCount());
-        for (profesor.first(); !profesor.eof(); profesor.next()) {
+        std::size_t unplaced = 0, firstUnplaced = 0;
+        std::size_t teacherRow = 0;
+        for (profesor.first(); !profesor.eof(); profesor.next(), ++teacherRow) {
             const std::string employee = profesor.asString("X_EMPLEADO");
             const std::string takingOffice = profesor.asString("F_TOMAPOS");
             ResultPlan::Teacher teacher{};
@@ -242,17 +298,70 @@ public:
             const std::string teacherCode = profesor.asString("ABREV");
             for (const std::uint32_t row : m_solucRows.rowsOf(teacherCode)) {
                 // Rows Aularis could not place carry day 0; they take no number.
-                if (m_solucDia.integerAt(row) == 0)
+                if (m_solucDia.integerAt(row) == 0) {
+                    if (unplaced++ == 0 || row < firstUnplaced)
+                        firstUnplaced = row;
                     continue;
+                }
                 m_plan.activities.push_back(activity(row));
             }
             teacher.activityCount = m_plan.activities.size() - teacher.firstActivity;
             m_plan.teachers.push_back(teacher);
+            teacherFindings(teacherRow, teacherCode, employee, teacher.activityCount);
         }
+        m_unmatched.appendTo(m_plan.findings);
+        solucFindings(unplaced, firstUnplaced);
         return std::move(m_plan);
     }
 
 private:
+    void teacherFindings(std::size_t row, const std::string& code, const std::string& employee, std::size_t activities)
+    {
+        const std::string where = "fila " + std::to_string(row + 1) + ": ";
+        const auto [earlier, first] = m_firstTeacherOf.try_emplace(code, row);
+        if (!first)
+            m_plan.findings.push_back({"profesor_repetido", "PROFT", row + 1,
+                                       where + "ABREV " + quotedText(code) + " repite el de la fila "
+                                           + std::to_string(earlier->second + 1)
+                                           + ": las dos secciones de profesor llevarán las mismas "
+                                           + std::to_string(activities) + " actividades"});
+        else if (activities == 0)
+            m_plan.findings.push_back({"profesor_sin_clases", "PROFT", row + 1,
+                                       where + "el profesor " + quotedText(code) + " (X_EMPLEADO " + quotedText(employee)
+                                           + ") no tiene clases colocadas en SOLUC: su sección irá sin actividades"});
+    }
+
+    // Rows no teacher took, and rows never placed: neither reaches the result.
+    void solucFindings(std::size_t unplaced, std::size_t firstUnplaced)
+    {
+        if (m_tables.soluc.rowCount() == 0)
+            return;
+        struct Orphan {
+            std::string code;
+            std::size_t firstRow, rows;
+        };
+        std::vector<Orphan> orphans;
+        try {
+            m_solucRows.forEachGroup([&](std::string_view code, std::uint32_t, std::span<const std::uint32_t> rows) {
+                if (!m_firstTeacherOf.contains(std::string(code)))
+                    orphans.push_back({std::string(code), rows.front(), rows.size()});
+            });
+        } catch (const Error&) {
+            return; // a SOLUC without PROF: the walk never needed it, and the findings do not fail for it
+        }
+        std::sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) { return a.firstRow < b.firstRow; });
+        for (const Orphan& o : orphans)
+            m_plan.findings.push_back({"profesor_desconocido", "SOLUC", o.firstRow + 1,
+                                       "fila " + std::to_string(o.firstRow + 1) + ": el profesor " + quotedText(o.code)
+                                           + " de " + std::to_string(o.rows) + (o.rows == 1 ? " fila" : " filas")
+                                           + " no está en PROFT: sus clases no pasan al resultado"});
+        if (unplaced > 0)
+            m_plan.findings.push_back({"filas_sin_colocar", "SOLUC", firstUnplaced + 1,
+                                       "fila " + std::to_string(firstUnplaced + 1) + ": " + std::to_string(unplaced)
+                                           + (unplaced == 1 ? " fila tiene" : " filas tienen")
+                                           + " DIA 0 (sin colocar) y no pasan al resultado"});
+    }
+
     // A text that goes into the result: checked here, where the value would be written.
     std::uint32_t store(std::string text)
     {
@@ -292,6 +401,10 @@ private:
                                                 : ResultPlan::kDefaultActivityCode;
             }
             a.text[0] = code;
+        } else if (!subject.empty()) {
+            m_unmatched.note("materia_desconocida", subject, row, [&] {
+                return "la asignatura " + quotedText(subject) + " no está en ASIGNOMT: X_ACTIVIDAD será 'G439'";
+            });
         }
 
         const std::string key = slotKey(m_solucDia.textAt(row, m_dayScratch), m_solucHora.integerAt(row));
@@ -310,29 +423,50 @@ private:
             }
             a.text[1] = m_slotDayOf[*match];
             a.text[2] = m_slotCodeOf[*match];
+        } else {
+            m_unmatched.note("tramo_desconocido", key, row, [&] {
+                return "DIA " + quotedText(m_solucDia.textAt(row)) + " y HORA " + std::to_string(m_solucHora.integerAt(row))
+                    + " no tienen tramo " + quotedText(key) + " en DIASHORAST: N_DIASEMANA y X_TRAMO quedarán vacíos";
+            });
         }
 
         const std::string_view room = m_solucAula.textAt(row, m_roomScratch);
         a.text[3] = ResultPlan::kEmpty;
         if (auto match = m_rooms.find(room))
             a.text[3] = storeOnce(m_roomIdOf, m_tables.aulas, *match, m_roomDepcentro);
+        else if (!room.empty())
+            m_unmatched.note("aula_desconocida", room, row, [&] {
+                return "el aula " + quotedText(room) + " no está en AULAT: X_DEPCENTRO quedará vacío";
+            });
 
         const std::string_view group = m_solucCodgrupo.textAt(row, m_groupScratch);
         a.text[4] = ResultPlan::kEmpty;
         if (auto match = m_groups.find(group))
             a.text[4] = storeOnce(m_unitIdOf, m_tables.grupos, *match, m_groupUnidad);
+        else if (!group.empty())
+            m_unmatched.note("grupo_desconocido", group, row, [&] {
+                return "el grupo " + quotedText(group) + " no está en GRUPOST: X_UNIDAD quedará vacío";
+            });
 
         // ASIGT is opened only once an activity needs it.
         m_tables.asig.open(m_exchange);
         a.text[5] = ResultPlan::kEmpty;
         if (auto match = m_assignments.find(subject, group))
             a.text[5] = storeOnce(m_groupSubjectOf, m_tables.asig, *match, m_assignmentMateria);
+        else if (!subject.empty() || !group.empty())
+            m_unmatched.note("asignacion_desconocida", std::to_string(subject.size()) + ":" + std::string(subject)
+                                 + std::string(group), row, [&] {
+                return "la asignatura " + quotedText(subject) + " con el grupo " + quotedText(group)
+                    + " no está en ASIGT: X_MATERIAOMC quedará vacío";
+            });
         return a;
     }
 
     ImportTables& m_tables;
     const fs::path& m_exchange;
     ResultPlan m_plan;
+    UnmatchedRows m_unmatched;
+    std::unordered_map<std::string, std::size_t> m_firstTeacherOf; // teacher code -> its first PROFT row
 
     SolucByTeacher m_solucRows{m_tables.soluc};
     LazyField m_solucDia{m_tables.soluc, "DIA"};

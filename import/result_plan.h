@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formats/dbf_table.h"
+#include "formats/findings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,9 @@ struct ResultPlan {
     };
     std::vector<Teacher> teachers;
     std::vector<Activity> activities;
+    // What the walk did without a word: SOLUC rows whose codes match nothing (one finding per
+    // code), teachers without rows, rows left out.
+    std::vector<Finding> findings;
 };
 
 // Opens the six tables and, at the first activity, ASIGT; walks PROFT and each teacher's

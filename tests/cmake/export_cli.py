@@ -89,6 +89,16 @@ def compare_tables(got, expected, label):
                   f"{label} {name} registro {i + 1}: {gr!r} != {er!r}")
 
 
+def counts_part(stdout):
+    """The run's report without its findings, after checking that they are told as they should be."""
+    head, sep, tail = stdout.partition("Avisos: ")
+    if sep:
+        number, _, lines = tail.partition("\n")
+        check(number.isdigit() and lines.count("\n") == int(number) and lines.endswith("\n"),
+              f"avisos mal contados: {tail!r}")
+    return head
+
+
 def expected_stdout(counts):
     lines = ["Proceso finalizado"]
     for name in TABLES:
@@ -224,7 +234,7 @@ def case_edge_tables():
         check(result.returncode == 0, f"estado {result.returncode}, stderr {result.stderr!r}")
         check(result.stderr == "", f"stderr {result.stderr!r}")
         counts = {name: len(expected[name]["records"]) for name in TABLES}
-        check(result.stdout == expected_stdout(counts), f"stdout {result.stdout!r}")
+        check(counts_part(result.stdout) == expected_stdout(counts), f"stdout {result.stdout!r}")
         check(sorted(os.listdir(exchange)) == sorted(n + ".DBF" for n in TABLES),
               f"la carpeta contiene {sorted(os.listdir(exchange))}")
         compare_tables(read_tables(exchange), expected, "edge_cases.xml")
@@ -241,7 +251,7 @@ def case_sample_tables():
             result = run(document, "--exchange", exchange)
             check(result.returncode == 0, f"{document}: estado {result.returncode}, stderr {result.stderr!r}")
             counts = {n: len(expected[n]["records"]) for n in TABLES}
-            check(result.stdout == expected_stdout(counts), f"{document}: stdout {result.stdout!r}")
+            check(counts_part(result.stdout) == expected_stdout(counts), f"{document}: stdout {result.stdout!r}")
             compare_tables(read_tables(exchange), expected, os.path.basename(document))
 
 

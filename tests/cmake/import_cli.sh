@@ -72,7 +72,8 @@ sample)
         read -r _ teachers _ activities <<<"$oracle"
         expected=$(printf 'Proceso finalizado\nDocumento de resultado: %s\nSecciones de profesor: %s\nEntradas de actividad: %s' \
             "$result" "$teachers" "$activities")
-        [ "$(cat "$work/out")" = "$expected" ] || fail "stdout:
+        # The counts come first; findings, when there are any, follow them.
+        [ "$(head -n 4 "$work/out")" = "$expected" ] || fail "stdout:
 $(cat "$work/out")
 expected:
 $expected"

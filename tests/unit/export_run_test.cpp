@@ -82,6 +82,11 @@ std::vector<std::size_t> recordCounts(const std::vector<TableCount>& counts)
     return records;
 }
 
+std::vector<std::size_t> recordCounts(const ExportSummary& summary)
+{
+    return recordCounts(summary.counts);
+}
+
 } // namespace
 
 TEST_F(ExportRun, MissingFileTouchesNothing)

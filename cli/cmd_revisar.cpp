@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// Purpose: enlazio-cli revisar: what an export of the document would do silently, with nothing written.
+#include "cli/commands.h"
+#include "cli/report.h"
+#include "cli/run_command.h"
+
+#include "export/conversions.h"
+#include "platform/utf8_path.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace enlazio::cli {
+namespace {
+
+constexpr const char* kUsage
+    = "uso: enlazio-cli revisar ARCHIVO [--exchange DIR] [--json]\n"
+      "\n"
+      "Lee el documento de servicio ARCHIVO como lo leería la exportación, sin escribir nada, y\n"
+      "avisa de lo que la exportación haría sin decirlo: claves que quedan iguales al cortarlas\n"
+      "al ancho de su campo (y cuál tomará la importación), materias repetidas salvo mayúsculas,\n"
+      "entradas omitidas o incompletas, caracteres que Windows-1252 no tiene, minutos que no son\n"
+      "un entero (la exportación se detendría), tramos sin letra de día, secciones ausentes o\n"
+      "vacías, y lo que impediría escribir en la carpeta de intercambio.\n"
+      "\n"
+      "  --exchange DIR   carpeta de intercambio (por omisión C:\\ATEMP)\n"
+      "  --json           los avisos en JSON\n"
+      "  --help           esta ayuda\n"
+      "  --version        versión del programa\n"
+      "\n"
+      "Estado de salida: 0 sin avisos, 4 con avisos, 1 fallo, 2 uso incorrecto,\n"
+      "3 no existe el archivo.\n";
+
+} // namespace
+
+int cmdRevisar(const std::vector<std::string>& args)
+{
+    return runOnDocument(
+        "revisar", kUsage, args, {"--json"},
+        [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
+            const ExportSummary summary = simulateExport(file, exchange);
+            if (options.json) {
+                Report report{"revisar", true, utf8Path(file), {}, summary.findings};
+                for (const TableCount& count : summary.counts)
+                    report.counts.emplace_back(count.table, count.records);
+                printJson(report);
+            } else if (summary.findings.empty()) {
+                std::puts("Sin avisos: la exportación no hará nada sin decirlo");
+            } else {
+                printFindings(summary.findings);
+            }
+            return summary.findings.empty() ? kExitOk : kExitFindings;
+        });
+}
+
+} // namespace enlazio::cli

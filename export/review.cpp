@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the review of an export: what the six conversions would write, and what they would do silently.
+#include "export/review.h"
+
+#include "export/entry_rules.h"
+#include "export/table_layouts.h"
+
+#include "formats/codepage.h"
+#include "formats/day_letters.h"
+#include "formats/int_conversion.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace enlazio {
+namespace {
+
+std::size_t fieldWidth(const TableLayout& layout, std::string_view field)
+{
+    for (const FieldDef& def : layout)
+        if (def.name == field)
+            return static_cast<std::size_t>(def.size);
+    return 0;
+}
+
+// A text as the table will give it back: cut to the field's width, without trailing blanks.
+std::string_view storedKey(std::string_view text, std::size_t width)
+{
+    text = text.substr(0, width);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string entryName(std::size_t entry)
+{
+    return "entrada " + std::to_string(entry + 1);
+}
+
+// "ASIGNOMT, ASIGNOMT y PROFT", for the tables a stopped run leaves rebuilt.
+std::string listOf(std::span<const std::string_view> names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? " y " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+class Reviewer {
+public:
+    explicit Reviewer(const ServiceSections& sections) : m_sections(sections) {}
+
+    ExportReview run()
+    {
+        materias();
+        profesores();
+        aulas();
+        grupos();
+        if (asignaturas())
+            tramos();
+        return std::move(m_review);
+    }
+
+private:
+    void add(std::string kind, std::string_view table, std::size_t entry, std::string message)
+    {
+        m_review.findings.push_back({std::move(kind), std::string(table), entry + 1, std::move(message)});
+    }
+
+    // Absent and empty sections; then the characters the code page lacks, wherever they are.
+    void sectionFindings(std::string_view section, std::string_view table, const SectionEntries& entries)
+    {
+        if (!entries.present())
+            m_review.findings.push_back({"seccion_ausente", std::string(table), 0,
+                                         "el documento no tiene la sección " + std::string(section) + ": la tabla "
+                                             + std::string(table) + " quedará vacía"});
+        else if (entries.entryCount() == 0)
+            m_review.findings.push_back({"seccion_vacia", std::string(table), 0,
+                                         "la sección " + std::string(section) + " del documento está vacía: la tabla "
+                                             + std::string(table) + " quedará vacía"});
+        for (const SectionEntries::InexactValue& value : entries.inexactValues())
+            add("caracter_sustituido", table, value.entry,
+                entryName(value.entry) + ", valor " + std::to_string(value.position + 1) + ": '" + value.utf8
+                    + "' se guardará como " + quotedText(entries.text(value.entry, value.position))
+                    + " (Windows-1252 no tiene alguno de sus caracteres)");
+    }
+
+    // False (and a finding) for an entry the conversion skips; findings for the positions it lacks.
+    template <std::size_t N>
+    bool entryFindings(const SectionEntries& entries, std::size_t i, std::string_view table,
+                       const std::array<std::string_view, N>& fields)
+    {
+        const std::size_t values = entries.valueCount(i);
+        if (!hasRecord(entries, i)) {
+            add("entrada_omitida", table, i,
+                entryName(i) + ": tiene " + std::to_string(values) + (values == 1 ? " valor" : " valores")
+                    + " y hacen falta al menos " + std::to_string(kMinimumValues) + ": no se exporta");
+            return false;
+        }
+        if (values < N) {
+            std::vector<std::string_view> missing(fields.begin() + static_cast<std::ptrdiff_t>(values), fields.end());
+            add("posicion_ausente", table, i,
+                entryName(i) + ": tiene " + std::to_string(values) + " valores de " + std::to_string(N) + "; "
+                    + (missing.size() == 1 ? "el campo " : "los campos ") + listOf(missing)
+                    + (missing.size() == 1 ? " quedará vacío" : " quedarán vacíos"));
+        }
+        return true;
+    }
+
+    // Keys that become one once cut to their field's width: the table's readers take the first.
+    class KeyCheck {
+    public:
+        // consequence ends with what follows from it; without one, the earlier entry is the one taken.
+        KeyCheck(Reviewer& reviewer, std::string_view table, std::string_view field, std::size_t width,
+                 std::string consequence = {})
+            : m_reviewer(reviewer), m_table(table), m_field(field), m_width(width), m_consequence(std::move(consequence))
+        {
+        }
+
+        void add(std::size_t entry, std::string_view text)
+        {
+            if (text.empty())
+                return; // an empty key is a missing value, told as such
+            const std::string_view key = storedKey(text, m_width);
+            const auto [it, first] = m_first.emplace(std::string(key), Earlier{entry, std::string(text)});
+            if (first)
+                return;
+            const Earlier& earlier = it->second;
+            std::string how = text == earlier.text
+                ? "tiene el mismo " + std::string(m_field) + " " + quotedText(text) + " que la " + entryName(earlier.entry)
+                : "su " + std::string(m_field) + " " + quotedText(text) + " queda en " + quotedText(key) + " al cortarlo a "
+                    + std::to_string(m_width) + " caracteres, como " + quotedText(earlier.text) + " de la "
+                    + entryName(earlier.entry);
+            const std::string consequence = m_consequence.empty()
+                ? "el programa de horarios y la importación tomarán siempre la " + entryName(earlier.entry)
+                : m_consequence;
+            m_reviewer.add("clave_repetida", m_table, entry, entryName(entry) + ": " + how + ": " + consequence);
+        }
+
+    private:
+        struct Earlier {
+            std::size_t entry;
+            std::string text;
+        };
+        Reviewer& m_reviewer;
+        std::string_view m_table, m_field;
+        std::size_t m_width;
+        std::string m_consequence;
+        std::unordered_map<std::string, Earlier> m_first;
+    };
+
+    void materias()
+    {
+        const SectionEntries& s = m_sections.materias;
+        sectionFindings("MATERIAS", kTableAsignomt, s);
+        KeyCheck keys(*this, kTableAsignomt, "COD", fieldWidth(kAsignomtLayout, "COD"));
+        std::unordered_map<std::string, std::size_t> firstOfCode;
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < s.entryCount(); ++i) {
+            if (!entryFindings(s, i, kTableAsignomt, kMateriasFields))
+                continue;
+            const std::string_view code = s.text(i, 1);
+            const auto [it, first] = firstOfCode.emplace(subjectCodeKey(code), i);
+            if (!first) {
+                const std::string_view earlier = s.text(it->second, 1);
+                add("materia_repetida", kTableAsignomt, i,
+                    entryName(i) + ": el código " + quotedText(code)
+                        + (code == earlier ? " repite el de la " + entryName(it->second)
+                                           : " repite, salvo mayúsculas y minúsculas, el " + quotedText(earlier)
+                                                 + " de la " + entryName(it->second))
+                        + ": no se exporta");
+                continue;
+            }
+            keys.add(i, code);
+            ++written;
+        }
+        m_review.counts.push_back({std::string(kTableAsignomt), written});
+    }
+
+    void profesores()
+    {
+        const SectionEntries& s = m_sections.profesores;
+        sectionFindings("PROFESORES", kTableProft, s);
+        KeyCheck keys(*this, kTableProft, "ABREV", fieldWidth(kProftLayout, "ABREV"),
+                      "el programa de horarios los verá como un solo profesor y la importación dará a los dos "
+                      "las mismas clases");
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < s.entryCount(); ++i) {
+            if (!entryFindings(s, i, kTableProft, kProfesoresFields))
+                continue;
+            keys.add(i, s.text(i, 3));
+            ++written;
+        }
+        m_review.counts.push_back({std::string(kTableProft), written});
+    }
+
+    void aulas()
+    {
+        const SectionEntries& s = m_sections.aulas;
+        sectionFindings("AULAS", kTableAulat, s);
+        KeyCheck keys(*this, kTableAulat, "ABREV", fieldWidth(kAulatLayout, "ABREV"));
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < s.entryCount(); ++i) {
+            if (!entryFindings(s, i, kTableAulat, kAulasFields))
+                continue;
+            keys.add(i, roomCode(s, i));
+            ++written;
+        }
+        m_review.counts.push_back({std::string(kTableAulat), written});
+    }
+
+    void grupos()
+    {
+        const SectionEntries& s = m_sections.grupos;
+        sectionFindings("GRUPOS", kTableGrupost, s);
+        KeyCheck keys(*this, kTableGrupost, "ABREV", fieldWidth(kGrupostLayout, "ABREV"));
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < s.entryCount(); ++i) {
+            if (!entryFindings(s, i, kTableGrupost, kGruposFields))
+                continue;
+            keys.add(i, s.text(i, 1));
+            ++written;
+        }
+        m_review.counts.push_back({std::string(kTableGrupost), written});
+    }
+
+    // False when the export would stop in this table.
+    bool asignaturas()
+    {
+        const SectionEntries& s = m_sections.asignaturas;
+        sectionFindings("ASIGNATURAS", kTableAsigt, s);
+        std::size_t written = 0;
+        std::optional<std::size_t> stopsAt;
+        for (std::size_t i = 0; i < s.entryCount(); ++i) {
+            if (!entryFindings(s, i, kTableAsigt, kAsignaturasFields))
+                continue;
+            const std::string_view minutes = s.text(i, 7);
+            if (!minutes.empty() && !tryStrToInt(minutes)) {
+                stopsAt = i;
+                const std::array<std::string_view, 4> before = {kTableAsignomt, kTableProft, kTableAulat,
+                                                                kTableGrupost};
+                add("minutos_no_enteros", kTableAsigt, i,
+                    entryName(i) + ": los minutos " + quotedText(minutes)
+                        + " no son un valor entero: la exportación se detendrá aquí, con " + listOf(before)
+                        + " ya reconstruidas, ASIGT con " + std::to_string(written)
+                        + (written == 1 ? " registro" : " registros") + " (los de antes de esta entrada) y "
+                        + std::string(kTableDiashorast) + " sin tocar");
+                break; // nothing after it is exported
+            }
+            ++written;
+        }
+        m_review.counts.push_back({std::string(kTableAsigt), written});
+        return !stopsAt;
+    }
+
+    void tramos()
+    {
+        const SectionEntries& s = m_sections.tramos;
+        sectionFindings("TRAMOS", kTableDiashorast, s);
+        KeyCheck keys(*this, kTableDiashorast, "DIHO", fieldWidth(kDiashorastLayout, "DIHO"));
+        for (std::size_t i = 0; i < s.entryCount(); ++i) {
+            const Slot slot = readSlot(s, i);
+            if (slot.name.empty())
+                add("tramo_sin_nombre", kTableDiashorast, i,
+                    entryName(i) + ": el tramo no tiene NOMBRE ni DIA: DIHO y DIA quedarán vacíos y la importación "
+                                   "no lo encontrará");
+            else if (dayNumberOfLetter(slot.name.front()) == 0)
+                add("tramo_sin_dia", kTableDiashorast, i,
+                    entryName(i) + ": el nombre " + quotedText(slot.name) + " no empieza por una letra de día ("
+                        + std::string(kDayLetters) + "): DIA será " + quotedText(slot.name.substr(0, 1))
+                        + " y la importación no encontrará este tramo");
+            keys.add(i, slot.name);
+        }
+        m_review.counts.push_back({std::string(kTableDiashorast), s.entryCount()});
+    }
+
+    const ServiceSections& m_sections;
+    ExportReview m_review;
+};
+
+} // namespace
+
+ExportReview reviewExport(const ServiceSections& sections)
+{
+    ExportReview review = Reviewer(sections).run();
+    // Table by table in the export's order, and by entry within each.
+    const auto tableIndex = [](const std::string& table) {
+        return std::find(kExportTables.begin(), kExportTables.end(), table) - kExportTables.begin();
+    };
+    std::stable_sort(review.findings.begin(), review.findings.end(), [&](const Finding& a, const Finding& b) {
+        return std::pair(tableIndex(a.table), a.position) < std::pair(tableIndex(b.table), b.position);
+    });
+    return review;
+}
+
+} // namespace enlazio
