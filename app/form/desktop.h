@@ -37,7 +37,10 @@ public:
     virtual bool executeOpenDialog(OpenDialogSettings& dialog) = 0;
 
     // A modal message captioned kApplicationTitle with one button.
-    virtual void showMessage(const std::string& text) = 0;
+    void showMessage(const std::string& text) { showMessage(text, {}); }
+    // The same with details the user may unfold (a run's findings, one per line); with none
+    // it is exactly the plain message.
+    virtual void showMessage(const std::string& text, const std::string& details) = 0;
     // The report of a failed run: as showMessage, with the error icon.
     virtual void showFailure(const std::string& text) = 0;
 

@@ -4,6 +4,7 @@
 
 #include "app/form/executable_folder.h"
 #include "export/conversions.h"
+#include "export/review.h"
 #include "formats/codepage.h"
 #include "formats/error.h"
 #include "formats/exchange_lock.h"
@@ -116,10 +117,12 @@ void MainForm::missingFile(std::int32_t embeddedCode)
     }
 }
 
-void MainForm::finishRun()
+void MainForm::finishRun(const std::vector<Finding>& findings)
 {
     m_run.Transformado = 1;
-    m_desktop.showMessage("Proceso finalizado");
+    // A message box is no place for thousands of lines; enlazio-cli revisar lists them all.
+    constexpr std::size_t kShownFindings = 200;
+    m_desktop.showMessage("Proceso finalizado", findingsText(findings, kShownFindings));
     if (m_run.NumParametros == 2)
         m_view.closeWindow();
 }
@@ -135,6 +138,7 @@ void MainForm::BExportarClick()
         }
         const ExchangeRunLock lock(exchangeFolder());
         m_run.DocumentoXML.loadSections(file);
+        const std::vector<Finding> findings = reviewExport(m_run.DocumentoXML.sections()).findings;
         m_desktop.setCursor(AppCursor::HourGlass);
         ExportarMaterias();
         ExportarProfesores();
@@ -143,7 +147,7 @@ void MainForm::BExportarClick()
         ExportarAsignaturas();
         ExportarTramos();
         m_desktop.setCursor(AppCursor::Default);
-        finishRun();
+        finishRun(findings);
     });
 }
 
@@ -159,9 +163,10 @@ void MainForm::BImportarClick()
         const ExchangeRunLock lock(exchangeFolder());
         m_desktop.setCursor(AppCursor::HourGlass);
         m_run.DocumentoXML.loadDocument(file);
-        buildResultDocument(m_run.DocumentoXML.document(), file, m_tables, exchangeFolder());
+        const ImportSummary summary
+            = buildResultDocument(m_run.DocumentoXML.document(), file, m_tables, exchangeFolder());
         m_desktop.setCursor(AppCursor::Default);
-        finishRun();
+        finishRun(summary.findings);
     });
 }
 

@@ -76,7 +76,8 @@ private:
     template <typename Run> void runFrame(Run&& run);
     void chooseFile();
     void missingFile(std::int32_t embeddedCode);
-    void finishRun();
+    // "Proceso finalizado", with the run's findings behind its details when there are any.
+    void finishRun(const std::vector<Finding>& findings);
 
     Desktop& m_desktop;
     FormView& m_view;

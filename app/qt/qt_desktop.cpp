@@ -53,10 +53,13 @@ void QtDesktop::keepAboveHost(QWidget& dialog) const
     dialog.windowHandle()->setTransientParent(host);
 }
 
-void QtDesktop::runMessageBox(int icon, const QString& text)
+void QtDesktop::runMessageBox(int icon, const QString& text, const QString& details)
 {
     QMessageBox box(QMessageBox::Icon(icon), QString::fromUtf8(kApplicationTitle), text, QMessageBox::NoButton,
                     dialogParent());
+    // Qt adds its own "Show Details..." button and a read-only area, folded at first.
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     QPushButton* accept = box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
     accept->setObjectName(QStringLiteral("Aceptar"));
     box.setDefaultButton(accept);
@@ -96,9 +99,9 @@ bool QtDesktop::executeOpenDialog(OpenDialogSettings& settings)
     return true;
 }
 
-void QtDesktop::showMessage(const std::string& text)
+void QtDesktop::showMessage(const std::string& text, const std::string& details)
 {
-    runMessageBox(QMessageBox::NoIcon, QString::fromStdString(text));
+    runMessageBox(QMessageBox::NoIcon, QString::fromStdString(text), QString::fromStdString(details));
 }
 
 void QtDesktop::showFailure(const std::string& text)

@@ -22,7 +22,8 @@ public:
     void setMainWindow(QWidget* window) { m_mainWindow = window; }
 
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
-    void showMessage(const std::string& text) override;
+    using Desktop::showMessage;
+    void showMessage(const std::string& text, const std::string& details) override;
     void showFailure(const std::string& text) override;
     void setCursor(AppCursor cursor) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
@@ -33,7 +34,7 @@ private:
     QWindow* hostWindow() const;
     QWidget* dialogParent() const;
     void keepAboveHost(QWidget& dialog) const;
-    void runMessageBox(int icon, const QString& text);
+    void runMessageBox(int icon, const QString& text, const QString& details = {});
 
     QPointer<QWidget> m_mainWindow;
     bool m_hourGlass = false;

@@ -6,6 +6,7 @@
 #include "formats/error.h"
 #include "platform/win32/system_error.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <vector>
 
@@ -59,9 +60,32 @@ void Win32Desktop::messageBox(const std::string& text, UINT icon)
     ::MessageBoxW(owner(), wideFromUtf8(text).c_str(), wideFromUtf8(kApplicationTitle).c_str(), MB_OK | icon);
 }
 
-void Win32Desktop::showMessage(const std::string& text)
+void Win32Desktop::showMessage(const std::string& text, const std::string& details)
 {
-    messageBox(text, 0);
+    if (details.empty()) {
+        messageBox(text, 0);
+        return;
+    }
+    // A task dialog: the same text and single button, the details folded under its expander.
+    const std::wstring title = wideFromUtf8(kApplicationTitle);
+    const std::wstring content = wideFromUtf8(text);
+    std::wstring expanded = wideFromUtf8(details);
+    while (!expanded.empty() && expanded.back() == L'\n')
+        expanded.pop_back();
+    const std::wstring showDetails = L"Ver detalles";
+    const std::wstring hideDetails = L"Ocultar detalles";
+    TASKDIALOGCONFIG config {};
+    config.cbSize = sizeof config;
+    config.hwndParent = owner();
+    config.dwFlags = TDF_EXPAND_FOOTER_AREA | TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
+    config.dwCommonButtons = TDCBF_OK_BUTTON;
+    config.pszWindowTitle = title.c_str();
+    config.pszContent = content.c_str();
+    config.pszExpandedInformation = expanded.c_str();
+    config.pszExpandedControlText = hideDetails.c_str();
+    config.pszCollapsedControlText = showDetails.c_str();
+    if (FAILED(::TaskDialogIndirect(&config, nullptr, nullptr, nullptr)))
+        messageBox(text + "\n\n" + details, 0); // without common controls 6, the details in the box itself
 }
 
 void Win32Desktop::showFailure(const std::string& text)

@@ -17,7 +17,8 @@ public:
     bool hourGlass() const { return m_hourGlass; }
 
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
-    void showMessage(const std::string& text) override;
+    using Desktop::showMessage;
+    void showMessage(const std::string& text, const std::string& details) override;
     void showFailure(const std::string& text) override;
     void setCursor(AppCursor cursor) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,

@@ -28,16 +28,16 @@ bool FakeDesktop::executeOpenDialog(OpenDialogSettings& dialog)
     return true;
 }
 
-void FakeDesktop::showMessage(const std::string& text)
+void FakeDesktop::showMessage(const std::string& text, const std::string& details)
 {
     noteVisibility();
-    messages.push_back({ text, false });
+    messages.push_back({ text, false, details });
 }
 
 void FakeDesktop::showFailure(const std::string& text)
 {
     noteVisibility();
-    messages.push_back({ text, true });
+    messages.push_back({ text, true, {} });
 }
 
 void FakeDesktop::setCursor(AppCursor value)

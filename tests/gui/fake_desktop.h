@@ -19,6 +19,7 @@ public:
     struct Message {
         std::string text;
         bool failure = false;
+        std::string details;
     };
     struct SettingsWrite {
         std::filesystem::path file;
@@ -49,7 +50,8 @@ public:
     int unexpectedDialogs = 0;
 
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
-    void showMessage(const std::string& text) override;
+    using Desktop::showMessage;
+    void showMessage(const std::string& text, const std::string& details) override;
     void showFailure(const std::string& text) override;
     void setCursor(AppCursor value) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
