@@ -5,6 +5,7 @@
 #include "export/table_layouts.h"
 
 #include "formats/error.h"
+#include "formats/exchange_backup.h"
 #include "formats/exchange_lock.h"
 #include "formats/findings.h"
 #include "formats/win_path.h"
@@ -39,6 +40,8 @@ ExportSummary runExport(const std::filesystem::path& file, const std::filesystem
     const ServiceSections sections = readServiceSections(file);
     ExportSummary summary;
     summary.findings = reviewExport(sections).findings;
+    // The tables as they are, kept before the first is rebuilt; without the copy none is touched.
+    backupExchangeTables(exchange, file, kExportTables, backupFolder());
     summary.counts = exportConversions(sections, exchange);
     return summary;
 }

@@ -5,8 +5,10 @@
 #include "app/form/executable_folder.h"
 #include "export/conversions.h"
 #include "export/review.h"
+#include "export/table_layouts.h"
 #include "formats/codepage.h"
 #include "formats/error.h"
+#include "formats/exchange_backup.h"
 #include "formats/exchange_lock.h"
 #include "formats/int_conversion.h"
 #include "formats/win_path.h"
@@ -139,6 +141,8 @@ void MainForm::BExportarClick()
         const ExchangeRunLock lock(exchangeFolder());
         m_run.DocumentoXML.loadSections(file);
         const std::vector<Finding> findings = reviewExport(m_run.DocumentoXML.sections()).findings;
+        // The tables as they are, kept before the first is rebuilt; without the copy none is touched.
+        backupExchangeTables(exchangeFolder(), file, kExportTables, backupFolder());
         m_desktop.setCursor(AppCursor::HourGlass);
         ExportarMaterias();
         ExportarProfesores();
