@@ -243,9 +243,13 @@ constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
 // a million rows with one unknown room make one line, not a million.
 class UnmatchedRows {
 public:
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+
     void note(std::string_view kind, std::string_view code, std::size_t row,
               const std::function<std::string()>& describe)
     {
+        if (m_quiet)
+            return;
         m_key.assign(kind);
         m_key += '\0';
         m_key += code;
@@ -271,6 +275,7 @@ private:
         std::string kind, what;
         std::size_t firstRow, rows;
     };
+    bool m_quiet = false;
     std::string m_key;
     std::unordered_map<std::string, std::size_t> m_index;
     std::vector<Pending> m_pending;
@@ -296,10 +301,13 @@ public:
             teacher.firstActivity = m_plan.activities.size();
 
             const std::string teacherCode = profesor.asString("ABREV");
+            // A second teacher of the same code walks the same rows again: they were told once.
+            const bool again = m_firstTeacherOf.contains(teacherCode);
+            m_unmatched.setQuiet(again);
             for (const std::uint32_t row : m_solucRows.rowsOf(teacherCode)) {
                 // Rows Aularis could not place carry day 0; they take no number.
                 if (m_solucDia.integerAt(row) == 0) {
-                    if (unplaced++ == 0 || row < firstUnplaced)
+                    if (!again && (unplaced++ == 0 || row < firstUnplaced))
                         firstUnplaced = row;
                     continue;
                 }
@@ -311,6 +319,10 @@ public:
         }
         m_unmatched.appendTo(m_plan.findings);
         solucFindings(unplaced, firstUnplaced);
+        // PROFT's first, then SOLUC's, each by row.
+        std::stable_sort(m_plan.findings.begin(), m_plan.findings.end(), [](const Finding& a, const Finding& b) {
+            return std::pair(a.table != "PROFT", a.position) < std::pair(b.table != "PROFT", b.position);
+        });
         return std::move(m_plan);
     }
 
