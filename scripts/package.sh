@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Purpose: build every package into dist/: the Debian package (CPack, from the Linux build) and the Windows zip.
+# Purpose: build every package into dist/: the Debian package (CPack, from the Linux build), the Windows zip and the Windows installer.
 #
-# Writes dist/enlazio_<versión>_<arquitectura>.deb and dist/enlazio-<versión>-windows-x64.zip.
+# Writes dist/enlazio_<versión>_<arquitectura>.deb, dist/enlazio-<versión>-windows-x64.zip and
+# dist/enlazio-<versión>-windows-x64-instalador.exe. BUILD_DIR (default build) and WINDOWS_BUILD_DIR
+# (default build-windows) name other builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+linux_build=$(realpath -m "${BUILD_DIR:-build}")
+windows_build=$(realpath -m "${WINDOWS_BUILD_DIR:-build-windows}")
 
-# The Linux build in build/ (scripts/setup.sh also installs CPack's helpers: dpkg-dev, librsvg2-bin).
-bash scripts/setup.sh
+# The Linux build (scripts/setup.sh also installs CPack's helpers: dpkg-dev, librsvg2-bin).
+BUILD_DIR=$linux_build bash scripts/setup.sh
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-cpack --config "$PWD/build/CPackConfig.cmake" -G DEB -B "$stage" >/dev/null
+cpack --config "$linux_build/CPackConfig.cmake" -G DEB -B "$stage" >/dev/null
 mkdir -p dist
 debs=("$stage"/*.deb)
 [ -f "${debs[0]}" ] || { echo "package.sh: CPack no hizo el paquete de Debian" >&2; exit 1; }
 mv -f "${debs[@]}" dist/
 echo "dist/$(basename "${debs[0]}")"
 
-# The Windows programs, cross-compiled, and their zip.
-bash scripts/build-windows.sh
-bash scripts/package-windows.sh
+# The Windows programs, cross-compiled, their zip, and the installer made from the zip's files.
+WINDOWS_BUILD_DIR=$windows_build bash scripts/build-windows.sh
+zip=$(BUILD_DIR=$windows_build bash scripts/package-windows.sh | tail -n1)
+echo "$zip"
+bash scripts/package-installer.sh "$zip"
