@@ -109,8 +109,9 @@ private:
             std::vector<std::string_view> missing(fields.begin() + static_cast<std::ptrdiff_t>(values), fields.end());
             add("posicion_ausente", table, i,
                 entryName(i) + ": tiene " + std::to_string(values) + " valores de " + std::to_string(N) + "; "
-                    + (missing.size() == 1 ? "el campo " : "los campos ") + listOf(missing)
-                    + (missing.size() == 1 ? " quedará vacío" : " quedarán vacíos"));
+                    + (missing.size() == 1 ? "falta el de " : "faltan los de ") + listOf(missing)
+                    + (missing.size() == 1 ? ", que quedará vacío o con su valor por omisión"
+                                           : ", que quedarán vacíos o con su valor por omisión"));
         }
         return true;
     }

@@ -11,3 +11,15 @@ if(TARGET enlazio-cli)
       ENVIRONMENT "ENLAZIO_CLI=$<TARGET_FILE:enlazio-cli>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
 endif()
+
+# enlazio-cli revisar, and the runs that write nothing.
+if(TARGET enlazio-cli)
+  foreach(case IN ITEMS revisar simular_exportar simular_importar usage)
+    add_test(NAME cli.revisar.${case}
+             COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/review_cli.py ${case})
+    set_tests_properties(cli.revisar.${case} PROPERTIES
+      LABELS cli
+      TIMEOUT 120
+      ENVIRONMENT "ENLAZIO_CLI=$<TARGET_FILE:enlazio-cli>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
+endif()
