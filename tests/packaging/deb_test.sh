@@ -193,13 +193,16 @@ check_completion() {
 }
 check_completion 'exportar ' enlazio-cli ex
 check_completion '--help --version ' enlazio-cli --
-check_completion '--help --version exportar importar mostrar ' enlazio-cli ''
+check_completion '--help --version exportar importar mostrar restaurar revisar ' enlazio-cli ''
+check_completion 'restaurar revisar ' enlazio-cli re
 check_completion 'centro.xml ' enlazio-cli exportar ''
 check_completion 'centro.xml ' enlazio-cli importar c
 check_completion '--csv ' enlazio-cli mostrar --c
 check_completion 'SOLUC ' enlazio-cli mostrar SO
 check_completion 'ASIGNOMT ASIGT AULAT DIASHORAST GRUPOST PROFT SOLUC horas.dbf ' enlazio-cli mostrar ''
-check_completion '--exchange --help ' enlazio-cli importar centro.xml --
+check_completion '--exchange --help --json --simular ' enlazio-cli importar centro.xml --
+check_completion '--json ' enlazio-cli revisar centro.xml --j
+check_completion '--lista ' enlazio-cli restaurar --l
 
 # --- Remove ----------------------------------------------------------------------------------
 dpkg -r enlazio >"$work/dpkg-r.log" 2>&1 || { cat "$work/dpkg-r.log" >&2; fail "dpkg -r falló"; }
