@@ -66,8 +66,11 @@ class World:
         shutil.copy2(CLI, self.cli)
         self.delphos = os.path.join(self.root, "delphos")
         self.atemp = os.path.join(self.root, "atemp")
+        # The user's data folder, where each export keeps a copy of the tables it replaces.
+        self.data = os.path.join(self.root, "datos")
         os.mkdir(self.delphos)
         os.mkdir(self.atemp)
+        os.mkdir(self.data)
         self.chosen = os.path.join(self.delphos, "horario.xml")
         self.result = os.path.join(self.delphos, "ResultadoAulixhorario.xml")
         shutil.copy(os.path.join(SOURCE, "samples", "ies_fuente_nueva.xml"), self.chosen)
@@ -102,8 +105,8 @@ class World:
         identity = {}
         if self.user:
             identity = {"user": self.user.pw_uid, "group": self.user.pw_gid, "extra_groups": []}
-        env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", ""),
-               "UBSAN_OPTIONS": os.environ.get("UBSAN_OPTIONS", "")}
+        env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "XDG_DATA_HOME": self.data,
+               "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", ""), "UBSAN_OPTIONS": os.environ.get("UBSAN_OPTIONS", "")}
         done = subprocess.run([self.cli] + list(args), capture_output=True, env=env, preexec_fn=limits, cwd="/",
                               **identity)
         return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
@@ -289,9 +292,16 @@ ROWS = [
     ("exportar_tabla_de_solo_lectura", "exportar", lambda w: read_only(w.table("AULAT")), 1,
      r"No se puede crear la tabla .*AULAT\.DBF: .*AULAT\.DBF es de solo lectura",
      both(tables_rebuilt("ASIGNOMT", "PROFT"), tables_untouched("AULAT", "GRUPOST", "ASIGT", "DIASHORAST"))),
+    # A held table stops the copy made before the first table is rebuilt, so none is.
     ("exportar_tabla_abierta_en_otra_instancia", "exportar", lambda w: w.hold(w.table("PROFT")), 1,
-     r"No se puede crear la tabla .*PROFT\.DBF: .*PROFT\.DBF está abierta en otro programa",
-     both(tables_rebuilt("ASIGNOMT"), tables_untouched("PROFT", "AULAT", "GRUPOST", "ASIGT", "DIASHORAST"))),
+     r"No se puede hacer la copia de las tablas de .*atemp en .*copias: .*PROFT\.DBF está abierta en otro programa;"
+     r" no se ha cambiado ninguna tabla", tables_untouched(*TABLES)),
+    ("exportar_sin_poder_copiar_las_tablas", "exportar", lambda w: read_only(w.data), 1,
+     r"No se puede hacer la copia de las tablas de .*atemp en .*datos/enlazio/copias: Permission denied;"
+     r" no se ha cambiado ninguna tabla", tables_untouched(*TABLES)),
+    ("exportar_copia_en_disco_lleno", "exportar", lambda w: w.full_disk(w.data, 1, 4096), 1,
+     r"No se puede hacer la copia de las tablas de .*atemp en .*copias: copiando .*\.DBF: {harm};"
+     r" no se ha cambiado ninguna tabla", tables_untouched(*TABLES)),
     ("exportar_disco_lleno", "exportar", export_disk_full, 1,
      r"No se puede escribir (el registro \d+ de )?la tabla .*\.DBF: {harm}", None),
     ("importar_carpeta_inexistente", "importar", lambda w: shutil.rmtree(w.atemp), 1,
