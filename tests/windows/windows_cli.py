@@ -6,7 +6,7 @@
 
 Environment: ENLAZIO_CLI_EXE, ENLAZIO_HOLD_OPEN_EXE, ENLAZIO_HOLD_LOCK_EXE (Windows programs),
 ENLAZIO_LINUX_BUILD (the Linux build tree), ENLAZIO_SOURCE_DIR, ENLAZIO_WINE_RUN (scripts/wine-run.sh).
-Cases: same_bytes, held_tables, non_ascii_paths, one_run_at_a_time, failures.
+Cases: same_bytes, held_tables, non_ascii_paths, one_run_at_a_time, failures, copies.
 """
 import os
 import subprocess
@@ -317,6 +317,57 @@ def case_failures(work):
     version = run_windows("--version")
     check(version.returncode == 0 and text(version.stdout).startswith("enlazio-cli "), text(version.stdout))
     return f"{len(cases) + 2} fallos con su estado y su mensaje, la carpeta intacta"
+
+
+def run_windows_with_local_app_data(local_app_data, *args):
+    """enlazio-cli.exe with LOCALAPPDATA set. Wine sets that variable from its registry in the
+    first Windows process, whatever the Unix one says; a child of cmd inherits it."""
+    command = [WINE_RUN, "cmd", "/c", "set", f"LOCALAPPDATA={windows_path(local_app_data)}&&",
+               windows_path(CLI_EXE), *args]
+    return subprocess.run(command, capture_output=True, timeout=300)
+
+
+def case_copies(work):
+    exchange = os.path.join(work, "ATEMP")
+    os.makedirs(exchange)
+    local_app_data = os.path.join(work, "AppData", "Local")
+    copies = os.path.join(local_app_data, "Enlazio", "copias")
+    expect_finished(run_windows_with_local_app_data(local_app_data, "exportar", windows_path(EDGE), "--exchange",
+                                                    windows_path(exchange)), "exportar a una carpeta vacía")
+    check(not os.path.exists(copies), "una carpeta sin tablas dio una copia")
+    os.remove(os.path.join(exchange, "AULAT.DBF"))
+    before = snapshot(exchange)
+
+    expect_finished(run_windows_with_local_app_data(local_app_data, "exportar", windows_path(SAMPLE), "--exchange",
+                                                    windows_path(exchange)), "exportar con copia")
+    after = snapshot(exchange)
+    made = os.listdir(copies)
+    check(len(made) == 1 and made[0].endswith("-ies_fuente_nueva"), f"copias en LOCALAPPDATA: {made}")
+    held = snapshot(os.path.join(copies, made[0]))
+    check({name: held[name] for name in held if name != "ORIGEN.TXT"} == before, f"la copia: {sorted(held)}")
+    check(f"carpeta={windows_path(exchange)}\n".encode() in held["ORIGEN.TXT"], held["ORIGEN.TXT"])
+
+    listing = run_windows_with_local_app_data(local_app_data, "restaurar", "--lista")
+    lines = text(listing.stdout).splitlines()
+    check(listing.returncode == 0 and len(lines) == 4 and lines[1].startswith("1  ")
+          and lines[2] == f"   carpeta de intercambio: {windows_path(exchange)}"
+          and lines[3] == "   tablas: ASIGNOMT PROFT GRUPOST ASIGT DIASHORAST", f"restaurar --lista: {lines}")
+
+    holder = start_holder([HOLD_OPEN_EXE, windows_path(os.path.join(exchange, "GRUPOST.DBF"))])
+    try:
+        refused = run_windows_with_local_app_data(local_app_data, "restaurar")
+    finally:
+        stop_holder(holder)
+    check(refused.returncode == 1 and "GRUPOST.DBF está abierta en otro programa" in text(refused.stderr),
+          f"restaurar con GRUPOST abierta: {refused.returncode} {text(refused.stderr)}")
+    check(snapshot(exchange) == after, "restaurar rechazado cambió tablas")
+
+    restored = run_windows_with_local_app_data(local_app_data, "restaurar", "1")
+    check(restored.returncode == 0 and "No estaban en la copia y se dejan como están: AULAT"
+          in text(restored.stdout), f"restaurar: {restored.returncode} {text(restored.stdout)} {text(restored.stderr)}")
+    check(snapshot(exchange) == dict(before, **{"AULAT.DBF": after["AULAT.DBF"]}),
+          "las tablas restauradas no son las de antes")
+    return "la copia antes de exportar va a LOCALAPPDATA y vuelve byte a byte; restaurar respeta una tabla abierta"
 
 
 def main():
