@@ -223,8 +223,28 @@ std::vector<Origin> listOrigins(const fs::path& root)
     return found;
 }
 
+// A copy being made lives a few seconds; one a day old was left by a run that died.
+void removeAbandonedCopies(const fs::path& root)
+{
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::vector<fs::path> abandoned;
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = utf8Path(it->path().filename());
+        std::error_code ignored;
+        if (name.starts_with('.') && name.ends_with(".tmp") && it->is_directory(ignored)
+            && fs::last_write_time(it->path(), ignored) < dayAgo && !ignored)
+            abandoned.push_back(it->path());
+    }
+    for (const fs::path& folder : abandoned) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+}
+
 void pruneBackups(const fs::path& root)
 {
+    removeAbandonedCopies(root);
     const std::vector<Origin> copies = listOrigins(root);
     for (std::size_t i = kBackupsKept; i < copies.size(); ++i) {
         // A copy that cannot be deleted now goes at a later export; the new one is complete.

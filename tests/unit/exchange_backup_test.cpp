@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -199,6 +200,19 @@ TEST_F(ExchangeBackup, KeepsTheLastTenNewestFirst)
         EXPECT_EQ(copies[i].document, temp.path() / ("doc" + std::to_string(13 - i) + ".xml"));
     }
     EXPECT_EQ(entries(root), kBackupsKept) << "older copies are still there";
+}
+
+TEST_F(ExchangeBackup, AHalfCopyLeftByARunThatDiedGoesADayLater)
+{
+    put("ASIGT.DBF", "asignaciones");
+    fs::create_directories(root / ".20261211-100000-centro.4242.tmp");
+    fs::create_directories(root / ".20261212-100000-centro.4343.tmp");
+    fs::last_write_time(root / ".20261211-100000-centro.4242.tmp",
+                        fs::file_time_type::clock::now() - std::chrono::hours(25));
+    backup();
+    EXPECT_FALSE(fs::exists(root / ".20261211-100000-centro.4242.tmp"));
+    EXPECT_TRUE(fs::exists(root / ".20261212-100000-centro.4343.tmp")) << "a copy still being made went";
+    EXPECT_EQ(listBackups(root).size(), 1u);
 }
 
 TEST_F(ExchangeBackup, FolderNamesTakeTheDocumentsNameAsEverySystemAcceptsIt)
