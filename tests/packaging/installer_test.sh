@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Purpose: install the Windows installer silently under Wine, use the installed enlazio-cli.exe, uninstall it and check that only its own files went.
 #
-# Usage: tests/packaging/installer_test.sh [INSTALADOR.exe]. The expected files come from the Windows zip, made
-# from BUILD_DIR (default build-windows, after scripts/build-windows.sh) by scripts/package-windows.sh; without
-# an argument the installer is made from that zip by scripts/package-installer.sh. Wine runs in a prefix of its
-# own, BUILD_DIR/wineprefix-installer, made anew on each run. The export is compared with the Linux build's
-# (LINUX_BUILD_DIR, default build) when there is one.
+# Usage: tests/packaging/installer_test.sh [INSTALADOR.exe ZIP]. Without arguments it makes the Windows zip from
+# BUILD_DIR (default build-windows, after scripts/build-windows.sh) with scripts/package-windows.sh (into dist/)
+# and the installer from that zip with scripts/package-installer.sh; with them, ZIP is the zip the installer was
+# made from, whose files are the ones expected. Wine runs in a prefix of its own, BUILD_DIR/wineprefix-installer,
+# made anew on each run. The export is compared with the Linux build's (LINUX_BUILD_DIR, default build) when
+# there is one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -21,16 +22,23 @@ fail() {
 version=$(sed -nE 's/^[[:space:]]*project[[:space:]]*\([[:space:]]*Enlazio[[:space:]]+VERSION[[:space:]]+([0-9]+(\.[0-9]+)*).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no se encuentra project(Enlazio VERSION x.y.z) en CMakeLists.txt"
 
+bash scripts/install-packages.sh unzip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-zip=$(bash scripts/package-windows.sh | tail -n1)
-if [ $# -ge 1 ]; then
+# The programs in two zips of one build differ in the time stamp that strip writes, so the expected
+# files are those of the installer's own zip.
+if [ $# -eq 2 ]; then
   installer=$(realpath "$1")
-else
+  zip=$(realpath "$2")
+elif [ $# -eq 0 ]; then
+  zip=$(bash scripts/package-windows.sh | tail -n1)
   installer=$(DIST_DIR=$work bash scripts/package-installer.sh "$zip" | tail -n1)
+else
+  fail "uso: installer_test.sh [INSTALADOR.exe ZIP]"
 fi
 [ -f "$installer" ] || fail "no existe el instalador $installer"
+[ -f "$zip" ] || fail "no existe el zip $zip"
 unzip -q "$zip" -d "$work/zip"
 zipped=$work/zip/enlazio-$version-windows-x64
 [ -d "$zipped" ] || fail "$zip no tiene la carpeta enlazio-$version-windows-x64"
@@ -188,7 +196,7 @@ wine_run uninstall2 "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} || fail "$quiet fall
 check_removed "$second"
 [ ! -e "$(unix_path "$second")" ] || fail "la desinstalación dejó la carpeta vacía $second"
 [ -z "$(shortcut)" ] || fail "el acceso del menú Inicio sigue ahí: $(shortcut)"
-if read_registration; then
-  fail "$key sigue en el registro tras desinstalar"
-fi
+# Read the list of programs itself, so that a reg.exe that fails cannot pass for a missing key.
+wine_run programs reg query "${key%\\*}" || fail "reg query no lee ${key%\\*}: $(cat "$work/programs.err")"
+! tr -d '\r' <"$work/programs.out" | grep -qixF "HKEY_LOCAL_MACHINE\\${key#HKLM\\}" || fail "$key sigue en el registro tras desinstalar"
 echo "installer_test.sh: el instalador $(basename "$installer") pasa"
