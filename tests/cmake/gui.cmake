@@ -35,6 +35,20 @@ foreach(name ini_file_test main_form_test qt_desktop_test window_test)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endforeach()
 
+# The real window and message box on an X server: what a run's end shows, details unfolded as
+# the user does it (offscreen draws no real window, and the box's layout is the point here).
+add_executable(message_details_test ${ENLAZIO_GUI_TEST_DIR}/message_details_test.cpp)
+set_target_properties(message_details_test PROPERTIES AUTOMOC ON)
+target_link_libraries(message_details_test PRIVATE enlazio_app Qt6::Test)
+target_compile_definitions(message_details_test PRIVATE ENLAZIO_GUI_DATA_DIR="${ENLAZIO_GUI_TEST_DIR}/data")
+enlazio_warnings(message_details_test)
+add_test(NAME gui.xvfb.message_details
+  COMMAND bash ${ENLAZIO_GUI_TEST_DIR}/with_xvfb.sh $<TARGET_FILE:message_details_test>)
+set_tests_properties(gui.xvfb.message_details PROPERTIES
+  LABELS gui
+  TIMEOUT 90
+  ENVIRONMENT "ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out;LC_ALL=C.UTF-8")
+
 # Helpers of the Xvfb runs: a stand-in for the host program's window, and a window grabber.
 foreach(tool host_window grab_window)
   add_executable(enlazio_test_${tool} ${ENLAZIO_GUI_TEST_DIR}/${tool}.cpp)

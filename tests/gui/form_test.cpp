@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
+#include <string_view>
 
 namespace fs = std::filesystem;
 using namespace enlazio;
@@ -95,6 +100,45 @@ protected:
         writer.close();
     }
     bool tablesWritten() const { return static_cast<bool>(findCaseInsensitive(m_exchange, "PROFT.DBF")); }
+    // The sample with each (from, to) replaced once: a document of its own, beside the sample.
+    std::string variantOfSample(const std::string& name,
+                                const std::vector<std::pair<std::string, std::string>>& replacements) const
+    {
+        std::ifstream in(m_documents / "servicio.xml", std::ios::binary);
+        std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        for (const auto& [from, to] : replacements) {
+            const std::size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos)
+                text.replace(at, from.size(), to);
+        }
+        const fs::path file = m_documents / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return utf8Path(file);
+    }
+    // SOLUC as Aularis leaves it, one row per (PROF, ASIG, AULA, CODGRUPO), in the sample's two
+    // slots by turns.
+    void writeSoluc(const std::vector<std::array<const char*, 4>>& rows) const
+    {
+        const TableLayout soluc = { { "PROF", FieldType::Text, 10 }, { "DIA", FieldType::Text, 2 },
+                                    { "HORA", FieldType::Text, 2 },  { "ASIG", FieldType::Text, 10 },
+                                    { "AULA", FieldType::Text, 10 }, { "CODGRUPO", FieldType::Text, 10 } };
+        createTable(m_exchange, "SOLUC", soluc);
+        TableWriter writer(m_exchange, "SOLUC");
+        writer.open();
+        int row = 0;
+        for (const auto& [teacher, subject, room, group] : rows) {
+            writer.append();
+            writer.setText("PROF", teacher);
+            writer.setText("DIA", "1");
+            writer.setText("HORA", std::to_string(row++ % 2 + 1));
+            writer.setText("ASIG", subject);
+            writer.setText("AULA", room);
+            writer.setText("CODGRUPO", group);
+            writer.post();
+        }
+        writer.close();
+    }
 
     fs::path m_exchange;
     fs::path m_documents;
@@ -264,6 +308,125 @@ TEST_F(FormTest, HostGoneEndsWithoutClosing)
     EXPECT_FALSE(window.form.hostGone()); // once
     EXPECT_TRUE(window.form.closeQuery());
     EXPECT_TRUE(window.desktop.writes.empty());
+}
+
+std::vector<std::string> linesOf(std::string_view text)
+{
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+}
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+// Two teachers whose ABREV are one once cut to four characters, and a subject code that
+// repeats another but for its letter case: the export still runs, and its end says so.
+TEST_F(FormTest, ExportWithFindingsNamesThemBehindTheFinishedMessage)
+{
+    const std::string document = variantOfSample(
+        "avisos.xml", { { ">APG<", ">GARCIA<" },
+                        { ">INR<", ">GARCES<" },
+                        { "<salida dato=\"C_MATERIA\">LEN1</salida>", "<salida dato=\"C_MATERIA\">mat1</salida>" } });
+    Window window({ "exportar", "1f2e" });
+    window.desktop.answers.push_back(document);
+    window.show();
+    ASSERT_EQ(window.desktop.messages.size(), 1u);
+    const FakeDesktop::Message& message = window.desktop.messages[0];
+    EXPECT_EQ(message.text, "Proceso finalizado");
+    EXPECT_FALSE(message.failure);
+    // In the tables' order, one line each, naming the table, the entry and the values.
+    const std::vector<std::string> lines = linesOf(message.details);
+    ASSERT_EQ(lines.size(), 2u) << message.details;
+    EXPECT_TRUE(lines[0].starts_with("ASIGNOMT: entrada 2: ")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "'mat1'") && contains(lines[0], "'MAT1'")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "no se exporta")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("PROFT: entrada 2: ")) << lines[1];
+    EXPECT_TRUE(contains(lines[1], "'GARCES'") && contains(lines[1], "'GARC'") && contains(lines[1], "'GARCIA'"))
+        << lines[1];
+    EXPECT_TRUE(message.details.ends_with('\n'));
+    // Everything else of the run's end is as without findings.
+    EXPECT_TRUE(tablesWritten());
+    EXPECT_EQ(window.form.runState().Transformado, 1);
+    EXPECT_EQ(window.desktop.writtenValues(), std::vector<std::int32_t> { 1 });
+    EXPECT_TRUE(window.form.isClosed());
+    EXPECT_EQ(window.desktop.cursor, AppCursor::Default);
+}
+
+TEST_F(FormTest, CleanExportShowsThePlainFinishedMessage)
+{
+    Window window({});
+    window.desktop.answers.push_back(m_document);
+    window.show();
+    window.form.BExportarClick();
+    ASSERT_EQ(window.desktop.messages.size(), 1u);
+    EXPECT_EQ(window.desktop.messages[0].text, "Proceso finalizado");
+    EXPECT_EQ(window.desktop.messages[0].details, "");
+    EXPECT_TRUE(tablesWritten());
+}
+
+// Hundreds of findings would make a box taller than any screen: the window shows the first
+// 200 and says how many more there are.
+TEST_F(FormTest, ManyFindingsAreCutToTwoHundredLinesAndACount)
+{
+    std::string teachers;
+    for (int i = 0; i < 205; ++i)
+        teachers += "<listasal><salida dato=\"X_EMPLEADO\">E" + std::to_string(1000 + i)
+            + "</salida><salida dato=\"F_TOMAPOS\">01/09/2005</salida><salida dato=\"NOMBRE\">Profesor "
+            + std::to_string(i) + "</salida><salida dato=\"ABREV\">PROF" + std::to_string(i) + "</salida></listasal>";
+    const std::string document
+        = variantOfSample("muchos.xml", { { "<listasal seq=\"PROFESORES\">", "<listasal seq=\"PROFESORES\">" + teachers } });
+    Window window({});
+    window.desktop.answers.push_back(document);
+    window.show();
+    window.form.BExportarClick();
+    ASSERT_EQ(window.desktop.messages.size(), 1u);
+    EXPECT_EQ(window.desktop.messages[0].text, "Proceso finalizado");
+    // PROF0 to PROF204 all become 'PROF': every teacher after the first collides, 204 findings.
+    const std::vector<std::string> lines = linesOf(window.desktop.messages[0].details);
+    ASSERT_EQ(lines.size(), 201u);
+    EXPECT_TRUE(std::all_of(lines.begin(), lines.end() - 1, [](const std::string& line) { return line.starts_with("PROFT: "); }));
+    EXPECT_EQ(lines.back(), "… y 4 avisos más");
+}
+
+// A timetable row whose room the tables do not know: the import still writes its result.
+TEST_F(FormTest, ImportWithAnUnknownRoomNamesItBehindTheFinishedMessage)
+{
+    runExport(pathFromUtf8(m_document), m_exchange);
+    writeSoluc({ { "APG", "MAT1", "Z99", "1A" }, { "INR", "LEN1", "A21", "1A" }, { "APG", "MAT1", "Z99", "1A" } });
+    Window window({ "importar", "1f2e" });
+    window.desktop.answers.push_back(m_document);
+    window.show();
+    ASSERT_EQ(window.desktop.messages.size(), 1u);
+    const FakeDesktop::Message& message = window.desktop.messages[0];
+    EXPECT_EQ(message.text, "Proceso finalizado");
+    EXPECT_FALSE(message.failure);
+    const std::vector<std::string> lines = linesOf(message.details);
+    ASSERT_EQ(lines.size(), 1u) << message.details;
+    EXPECT_TRUE(lines[0].starts_with("SOLUC: fila 1 ")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "'Z99'") && contains(lines[0], "AULAT")) << lines[0];
+    EXPECT_TRUE(fs::exists(resultPathFor(pathFromUtf8(m_document))));
+    EXPECT_EQ(window.desktop.writtenValues(), std::vector<std::int32_t> { 1 });
+    EXPECT_TRUE(window.form.isClosed());
+}
+
+TEST_F(FormTest, CleanImportShowsThePlainFinishedMessage)
+{
+    runExport(pathFromUtf8(m_document), m_exchange);
+    writeSoluc({ { "APG", "MAT1", "A21", "1A" }, { "INR", "LEN1", "A21", "1A" } });
+    Window window({ "importar", "1f2e" });
+    window.desktop.answers.push_back(m_document);
+    window.show();
+    ASSERT_EQ(window.desktop.messages.size(), 1u);
+    EXPECT_EQ(window.desktop.messages[0].text, "Proceso finalizado");
+    EXPECT_EQ(window.desktop.messages[0].details, "");
+    EXPECT_TRUE(fs::exists(resultPathFor(pathFromUtf8(m_document))));
 }
 
 } // namespace
