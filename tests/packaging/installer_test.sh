@@ -24,7 +24,13 @@ version=$(sed -nE 's/^[[:space:]]*project[[:space:]]*\([[:space:]]*Enlazio[[:spa
 
 bash scripts/install-packages.sh unzip
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+prefix=
+cleanup() {
+  # Wine's processes in our prefix, should a check have left one behind.
+  if [ -n "$prefix" ] && [ -d "$prefix" ]; then WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # The programs in two zips of one build differ in the time stamp that strip writes, so the expected
 # files are those of the installer's own zip.
@@ -50,7 +56,8 @@ uninstaller=desinstalar-enlazio.exe
 } | LC_ALL=C sort >"$work/expected"
 
 # A fresh prefix of our own; no menu entries for the Linux desktop from the Start-menu shortcut.
-export WINEPREFIX=$BUILD_DIR/wineprefix-installer
+prefix=$BUILD_DIR/wineprefix-installer
+export WINEPREFIX=$prefix
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
 . scripts/wine-env.sh
@@ -199,4 +206,6 @@ check_removed "$second"
 # Read the list of programs itself, so that a reg.exe that fails cannot pass for a missing key.
 wine_run programs reg query "${key%\\*}" || fail "reg query no lee ${key%\\*}: $(cat "$work/programs.err")"
 ! tr -d '\r' <"$work/programs.out" | grep -qixF "HKEY_LOCAL_MACHINE\\${key#HKLM\\}" || fail "$key sigue en el registro tras desinstalar"
+# The prefix takes some 700 MB; it is kept only when a check fails, to look into.
+rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
 echo "installer_test.sh: el instalador $(basename "$installer") pasa"
