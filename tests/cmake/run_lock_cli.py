@@ -57,7 +57,9 @@ with tempfile.TemporaryDirectory(prefix="enlazio-bloqueo-") as work:
     os.mkdir(exchange)
     runs = [subprocess.Popen([CLI, "exportar", d, "--exchange", exchange], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True) for d in documents]
-    outcomes = [(r.wait(timeout=120), r.stdout.read(), r.stderr.read()) for r in runs]
+    # Read while they run: a run that tells many findings fills a pipe nobody empties.
+    outputs = [r.communicate(timeout=120) for r in runs]
+    outcomes = [(r.returncode, out, err) for r, (out, err) in zip(runs, outputs)]
     finished = [i for i, o in enumerate(outcomes) if o[0] == 0 and o[1].startswith("Proceso finalizado")]
     refused = [i for i, o in enumerate(outcomes) if o[0] == 1 and BUSY in o[2]]
     check(len(finished) == 1 and len(refused) == 1, f"dos exportaciones a la vez: {outcomes}")

@@ -242,7 +242,9 @@ def case_one_run_at_a_time(work):
     os.makedirs(exchange)
     runs = [subprocess.Popen([WINE_RUN, CLI_EXE, "exportar", windows_path(d), "--exchange", windows_path(exchange)],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) for d in (first, second)]
-    outcomes = [(r.wait(timeout=300), text(r.stdout.read()), text(r.stderr.read())) for r in runs]
+    # Read while they run: a run that tells many findings fills a pipe nobody empties.
+    outputs = [r.communicate(timeout=300) for r in runs]
+    outcomes = [(r.returncode, text(out), text(err)) for r, (out, err) in zip(runs, outputs)]
     finished = [i for i, o in enumerate(outcomes) if o[0] == 0]
     refused = [i for i, o in enumerate(outcomes) if o[0] == 1 and "está ocupada por otra exportación" in o[2]]
     check(len(finished) == 1 and len(refused) == 1, f"dos ejecuciones a la vez: {outcomes}")
