@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-export BUILD_DIR=$(realpath -m "${BUILD_DIR:-build-windows}")
+BUILD_DIR=$(realpath -m "${BUILD_DIR:-build-windows}")
+export BUILD_DIR # for scripts/package-windows.sh
 LINUX_BUILD_DIR=$(realpath -m "${LINUX_BUILD_DIR:-build}")
 
 fail() {
@@ -199,7 +200,9 @@ check_installed "$second"
 # --- Uninstall the second as the system's list of programs does: all of it goes, folder included ---
 quiet=$(registry_value QuietUninstallString)
 [[ $quiet =~ ^\"([^\"]+)\"\ (.*)$ ]] || fail "QuietUninstallString no es «\"programa\" opciones»: $quiet"
-wine_run uninstall2 "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} || fail "$quiet falló: $(cat "$work/uninstall2.err")"
+program=${BASH_REMATCH[1]}
+read -ra options <<<"${BASH_REMATCH[2]}"
+wine_run uninstall2 "$program" "${options[@]}" || fail "$quiet falló: $(cat "$work/uninstall2.err")"
 check_removed "$second"
 [ ! -e "$(unix_path "$second")" ] || fail "la desinstalación dejó la carpeta vacía $second"
 [ -z "$(shortcut)" ] || fail "el acceso del menú Inicio sigue ahí: $(shortcut)"
