@@ -8,6 +8,7 @@ Environment: ENLAZIO_CLI_EXE, ENLAZIO_HOLD_OPEN_EXE, ENLAZIO_HOLD_LOCK_EXE (Wind
 ENLAZIO_LINUX_BUILD (the Linux build tree), ENLAZIO_SOURCE_DIR, ENLAZIO_WINE_RUN (scripts/wine-run.sh).
 Cases: same_bytes, held_tables, non_ascii_paths, one_run_at_a_time, failures, copies.
 """
+import json
 import os
 import subprocess
 import sys
@@ -140,7 +141,17 @@ def case_same_bytes(work):
         # Accents came through, so the equality above says something about the code page.
         check(name == "bordes" or "á".encode() in b"".join(linux_listings.values()),
               f"{name}: ningún carácter acentuado en las tablas")
-    return "tablas, resultado y mostrar iguales en Linux y Windows (muestra, bordes, UTF-16)"
+    # The findings too: the same texts, positions and counts from both builds.
+    for document in (SAMPLE, EDGE, utf16):
+        reports = []
+        for result in (run_linux("revisar", document, "--exchange", work, "--json"),
+                       run_windows("revisar", windows_path(document), "--exchange", windows_path(work), "--json")):
+            check(result.returncode == 4, f"revisar {document}: estado {result.returncode} {text(result.stderr)}")
+            report = json.loads(text(result.stdout))
+            del report["documento"]  # the path, spelt each system's way
+            reports.append(report)
+        check(reports[0] == reports[1], f"revisar {document}: los avisos difieren:\n{reports[0]}\n{reports[1]}")
+    return "tablas, resultado, mostrar y revisar iguales en Linux y Windows (muestra, bordes, UTF-16)"
 
 
 def start_holder(args):
