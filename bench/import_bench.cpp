@@ -3,6 +3,7 @@
 #include "bench/workload.h"
 
 #include "export/conversions.h"
+#include "formats/xml_content_writer.h"
 #include "import/result_document.h"
 #include "platform/atomic_file.h"
 
@@ -126,12 +127,13 @@ std::uintmax_t resultBytes(const Fixture& f)
 }
 
 // Writing a file of the result's size alone, the way the result is written: a temporary
-// file beside the target, in blocks of 1 MB, synced and renamed over it.
+// file beside the target, in the blocks the result's writer hands on, synced and renamed
+// over it.
 void writeResultSize(benchmark::State& state)
 {
     const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     const std::uintmax_t size = resultBytes(f);
-    const std::string block(1 << 20, 'x');
+    const std::string block(xml::XmlContentWriter::kBlock, 'x');
     const fs::path copy = f.folder / "copia.xml";
     for (auto _ : state) {
         platform::ReplacingFile file(copy);

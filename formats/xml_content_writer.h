@@ -97,8 +97,11 @@ public:
     }
     void flush();
 
+    // What is handed on at a time: small enough to be copied on while still in the
+    // processor's cache, large enough that the system calls do not count.
+    static constexpr std::size_t kBlock = 256 << 10;
+
 private:
-    static constexpr std::size_t kBlock = 1 << 20;
     const XmlContentEncoder& m_encoder;
     Sink m_sink;
     std::string m_buffer;
