@@ -223,17 +223,18 @@ std::vector<Origin> listOrigins(const fs::path& root)
     return found;
 }
 
-// A copy being made lives a few seconds; one a day old was left by a run that died.
-void removeAbandonedCopies(const fs::path& root)
+// A copy being made lives a few seconds; one begun a day ago was left by a run that died.
+// Its age is read from its name (".20261212-194501-centro.4242.tmp"): the local time it began.
+void removeAbandonedCopies(const fs::path& root, const std::tm& dayAgo)
 {
-    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    const std::string oldest = formatTime(dayAgo, "%Y%m%d-%H%M%S");
     std::vector<fs::path> abandoned;
     std::error_code ec;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = utf8Path(it->path().filename());
         std::error_code ignored;
-        if (name.starts_with('.') && name.ends_with(".tmp") && it->is_directory(ignored)
-            && fs::last_write_time(it->path(), ignored) < dayAgo && !ignored)
+        if (name.size() > oldest.size() + 1 && name.starts_with('.') && name.ends_with(".tmp")
+            && name.compare(1, oldest.size(), oldest) < 0 && it->is_directory(ignored))
             abandoned.push_back(it->path());
     }
     for (const fs::path& folder : abandoned) {
@@ -242,9 +243,9 @@ void removeAbandonedCopies(const fs::path& root)
     }
 }
 
-void pruneBackups(const fs::path& root)
+void pruneBackups(const fs::path& root, const std::tm& dayAgo)
 {
-    removeAbandonedCopies(root);
+    removeAbandonedCopies(root, dayAgo);
     const std::vector<Origin> copies = listOrigins(root);
     for (std::size_t i = kBackupsKept; i < copies.size(); ++i) {
         // A copy that cannot be deleted now goes at a later export; the new one is complete.
@@ -351,7 +352,8 @@ std::optional<fs::path> backupExchangeTables(const fs::path& exchange, const fs:
             else if (attempt >= 100 || !fs::exists(candidate))
                 throw failed(reasonOf(ec));
         }
-        pruneBackups(root);
+        const std::time_t dayAgo = seconds - 24 * 60 * 60;
+        pruneBackups(root, *std::localtime(&dayAgo));
         return complete;
     } catch (...) {
         std::error_code ignored;

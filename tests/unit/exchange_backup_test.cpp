@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -205,13 +205,19 @@ TEST_F(ExchangeBackup, KeepsTheLastTenNewestFirst)
 TEST_F(ExchangeBackup, AHalfCopyLeftByARunThatDiedGoesADayLater)
 {
     put("ASIGT.DBF", "asignaciones");
-    fs::create_directories(root / ".20261211-100000-centro.4242.tmp");
-    fs::create_directories(root / ".20261212-100000-centro.4343.tmp");
-    fs::last_write_time(root / ".20261211-100000-centro.4242.tmp",
-                        fs::file_time_type::clock::now() - std::chrono::hours(25));
+    // Hidden folders named by the local time they began, as the copies being made are.
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    const fs::path dead = root / ".20200101-000000-centro.4242.tmp";
+    const fs::path running = root / (std::string(".") + stamp + "-centro.4343.tmp");
+    const fs::path other = root / ".20200101-000000-nota";
+    for (const fs::path& folder : {dead, running, other})
+        fs::create_directories(folder);
     backup();
-    EXPECT_FALSE(fs::exists(root / ".20261211-100000-centro.4242.tmp"));
-    EXPECT_TRUE(fs::exists(root / ".20261212-100000-centro.4343.tmp")) << "a copy still being made went";
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(running)) << "a copy still being made went";
+    EXPECT_TRUE(fs::exists(other)) << "a folder that is no copy of ours went";
     EXPECT_EQ(listBackups(root).size(), 1u);
 }
 
