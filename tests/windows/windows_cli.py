@@ -106,8 +106,17 @@ def both_builds(work, name, document, soluc):
         else:
             run, path = run_windows, windows_path
         expect_finished(run("exportar", path(chosen), "--exchange", path(exchange)), f"{build}: exportar {name}")
+        simulated = None
         if soluc:
             copy(soluc, os.path.join(exchange, "SOLUC.DBF"))
+            # The dry run first: it writes nothing, and tells what the real one will.
+            tables, beside = snapshot(exchange), sorted(os.listdir(folder))
+            dry = run("importar", path(chosen), "--exchange", path(exchange), "--simular", "--json")
+            check(dry.returncode == 4, f"{build}: importar --simular {name}: {dry.returncode} {text(dry.stderr)}")
+            check(snapshot(exchange) == tables and sorted(os.listdir(folder)) == beside,
+                  f"{build}: importar --simular {name} ha escrito algo")
+            simulated = json.loads(text(dry.stdout))
+            del simulated["documento"]
             expect_finished(run("importar", path(chosen), "--exchange", path(exchange)), f"{build}: importar {name}")
         files = snapshot(exchange)
         if soluc:
@@ -119,6 +128,7 @@ def both_builds(work, name, document, soluc):
             check(shown.returncode == 0, f"{build}: mostrar {table}: {text(shown.stderr)}")
             listings[table] = shown.stdout
         outcome[build] = (files, listings)
+        outcome[build + "-simulado"] = simulated
     return outcome
 
 
@@ -138,6 +148,8 @@ def case_same_bytes(work):
             check(linux_files[file] == windows_files[file], f"{name}: {file} no es igual byte a byte en las dos compilaciones")
         for table in TABLES:
             check(linux_listings[table] == windows_listings[table], f"{name}: mostrar {table} --csv difiere")
+        check(outcome["linux-simulado"] == outcome["windows-simulado"],
+              f"{name}: importar --simular difiere: {outcome['linux-simulado']} / {outcome['windows-simulado']}")
         # Accents came through, so the equality above says something about the code page.
         check(name == "bordes" or "á".encode() in b"".join(linux_listings.values()),
               f"{name}: ningún carácter acentuado en las tablas")
