@@ -7,7 +7,10 @@
 //   ANSWER   the path typed into the open dialog, or "-" to cancel it
 //   salir    once a message has been answered and the window has stayed, press its Salir button
 // Prints what it saw, one "name=value" per line: child (the tool's window was a borderless child
-// of ours while it ran), dialogs, message (one per box; "!" marks the error icon), stayed_open,
+// of ours while it ran), dialogs, then for each box titled "Enlazio" message ("!" marks the error
+// icon) and buttons (their texts, "|" between them) and, for a task dialog, expander (its control's
+// text), folded (1: its expanded information hidden at first), unfolded (the control's text once
+// clicked) and one details line per line of the information it unfolded; then stayed_open,
 // ini_while_open, exit (the tool's exit status), transformado (GetPrivateProfileIntW, as the
 // timetable program reads it; -99 when absent).
 #include <windows.h>
@@ -35,6 +38,9 @@ struct State {
     HWND lastDialog = nullptr;
     HWND lastBox = nullptr;
     std::vector<std::string> messages;
+    std::vector<std::string> boxReport; // "name=value" lines about the boxes, in order
+    HWND expander = nullptr;            // of the task dialog being read, once clicked
+    HWND information = nullptr;         // its expanded information
     int idleTicksAfterMessage = 0;
     bool stayedOpen = false;
     int iniWhileOpen = -100;
@@ -54,9 +60,119 @@ std::string utf8(const std::wstring& text)
 
 std::wstring windowText(HWND window)
 {
-    wchar_t buffer[1024] = {};
-    ::GetWindowTextW(window, buffer, 1024);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring className(HWND window)
+{
+    wchar_t buffer[64] = {};
+    ::GetClassNameW(window, buffer, 64);
     return buffer;
+}
+
+std::vector<HWND> childrenOf(HWND dialog)
+{
+    std::vector<HWND> children;
+    ::EnumChildWindows(dialog, [](HWND child, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+// The texts of a box's push buttons, in their order, "|" between them; the expander excepted.
+std::string buttonTexts(HWND box, HWND except)
+{
+    std::string texts;
+    for (HWND child : childrenOf(box)) {
+        if (child == except || lstrcmpiW(className(child).c_str(), L"Button") != 0 || !::IsWindowVisible(child))
+            continue;
+        texts += (texts.empty() ? "" : "|") + utf8(windowText(child));
+    }
+    return texts;
+}
+
+// A task dialog has no message box text control: its texts are statics, its expander a button
+// whose text is the collapsed control text; the expanded information is the static it hides.
+struct TaskDialogParts {
+    std::string content;
+    HWND expander = nullptr;
+    HWND information = nullptr;
+};
+
+TaskDialogParts taskDialogParts(HWND box)
+{
+    TaskDialogParts parts;
+    for (HWND child : childrenOf(box)) {
+        const std::wstring name = className(child);
+        const std::wstring text = windowText(child);
+        if (lstrcmpiW(name.c_str(), L"Button") == 0 && text.find(L"detalles") != std::wstring::npos)
+            parts.expander = child;
+        else if (lstrcmpiW(name.c_str(), L"Button") == 0 || text.empty())
+            continue;
+        else if (!::IsWindowVisible(child) && parts.information == nullptr)
+            parts.information = child;
+        else if (::IsWindowVisible(child) && parts.content.empty())
+            parts.content = utf8(text);
+    }
+    return parts;
+}
+
+void reportLines(const char* name, const std::string& text)
+{
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty())
+            state.boxReport.push_back(name + ("=" + line));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+// A box titled "Enlazio" comes up: what it says, then OK; a task dialog's expander is clicked
+// first, and what it unfolds is read on the next tick.
+void readBox(HWND box)
+{
+    if (HWND text = ::GetDlgItem(box, kMessageTextId); text != nullptr) {
+        HWND icon = ::GetDlgItem(box, kMessageIconId);
+        // The error icon: a box without one keeps its icon control, empty.
+        const bool failure = icon != nullptr && ::SendMessageW(icon, STM_GETICON, 0, 0) != 0;
+        state.messages.push_back((failure ? "!" : "") + utf8(windowText(text)));
+        state.boxReport.push_back("message=" + state.messages.back());
+        state.boxReport.push_back("buttons=" + buttonTexts(box, nullptr));
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return;
+    }
+    const TaskDialogParts parts = taskDialogParts(box);
+    state.messages.push_back(parts.content);
+    state.boxReport.push_back("message=" + parts.content);
+    state.boxReport.push_back("buttons=" + buttonTexts(box, parts.expander));
+    if (parts.expander == nullptr) {
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return;
+    }
+    state.boxReport.push_back("expander=" + utf8(windowText(parts.expander)));
+    state.boxReport.push_back(std::string("folded=") + (parts.information != nullptr ? "1" : "0"));
+    state.expander = parts.expander;
+    state.information = parts.information;
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(parts.expander), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(parts.expander));
+}
+
+void readUnfolded(HWND box)
+{
+    state.boxReport.push_back("unfolded=" + utf8(windowText(state.expander)));
+    state.expander = nullptr;
+    // Only what the user can now see counts.
+    if (state.information != nullptr && ::IsWindowVisible(state.information))
+        reportLines("details", utf8(windowText(state.information)));
+    state.information = nullptr;
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 int readResultCode()
@@ -138,14 +254,17 @@ void onTick()
         return;
     }
 
-    if (HWND box = ::FindWindowW(L"#32770", L"Enlazio"); box != nullptr && box != state.lastBox) {
-        state.lastBox = box;
-        HWND icon = ::GetDlgItem(box, kMessageIconId);
-        // The error icon: a box without one keeps its icon control, empty.
-        const bool failure = icon != nullptr && ::SendMessageW(icon, STM_GETICON, 0, 0) != 0;
-        state.messages.push_back((failure ? "!" : "") + utf8(windowText(::GetDlgItem(box, kMessageTextId))));
-        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return;
+    if (HWND box = ::FindWindowW(L"#32770", L"Enlazio"); box != nullptr) {
+        // Read once it is shown: until then its initialisation may still be hiding buttons.
+        if (box != state.lastBox && ::IsWindowVisible(box)) {
+            state.lastBox = box;
+            readBox(box);
+            return;
+        }
+        if (state.expander != nullptr) {
+            readUnfolded(box);
+            return;
+        }
     }
 
     // After a failure, or any run stand-alone, the window stays; a second later, Salir.
@@ -229,8 +348,8 @@ int wmain(int argc, wchar_t** argv)
 
     std::printf("child=%d\n", state.childSeen && !state.childHadFrame ? 1 : 0);
     std::printf("dialogs=%d\n", state.dialogs);
-    for (const std::string& text : state.messages)
-        std::printf("message=%s\n", text.c_str());
+    for (const std::string& line : state.boxReport)
+        std::printf("%s\n", line.c_str());
     if (state.pressSalir)
         std::printf("stayed_open=%d\nini_while_open=%d\n", state.stayedOpen ? 1 : 0, state.iniWhileOpen);
     std::printf("exit=%lu\n", status);

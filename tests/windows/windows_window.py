@@ -43,6 +43,14 @@ def fresh_drive():
     shutil.rmtree(ATEMP, ignore_errors=True)
     os.makedirs(os.path.join(ATEMP, "DELPHOS"))
     shutil.copyfile(SAMPLE, os.path.join(ATEMP, "DELPHOS", "servicio.xml"))
+    # The sample with two teachers whose ABREV are one once cut to four characters.
+    with open(SAMPLE, encoding="utf-8") as sample:
+        text = sample.read()
+    for old, new in ((">APG<", ">GARCIA<"), (">INR<", ">GARCES<")):
+        check(old in text, f"la muestra ya no tiene {old}")
+        text = text.replace(old, new, 1)
+    with open(os.path.join(ATEMP, "DELPHOS", "avisos.xml"), "w", encoding="utf-8") as findings:
+        findings.write(text)
     with open(os.path.join(ATEMP, "DELPHOS", "roto.xml"), "w", encoding="ascii") as broken:
         broken.write('<SERVICIO><SALIDAS><listasal seq="MATERIAS">')
 
@@ -63,11 +71,11 @@ def host(case, verb, answer, *extra):
     run = subprocess.run([WINE_RUN, HOST_EXE, exe, verb, answer, *extra], capture_output=True, timeout=200)
     out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     check(run.returncode == 0, f"{case}: window_host terminó con {run.returncode}\n{out}{run.stderr.decode(errors='replace')}")
-    report = {"message": []}
+    report = {"message": [], "buttons": [], "details": []}
     for line in out.splitlines():
         name, _, value = line.partition("=")
-        if name == "message":
-            report["message"].append(value)
+        if name in ("message", "buttons", "details"):
+            report[name].append(value)
         elif name:
             report[name] = value
     print(f"--- {case}\n{out}", end="")
@@ -103,6 +111,27 @@ def case_export():
     report = host("export", "EXPORTAR", "C:\\ATEMP\\DELPHOS\\servicio")
     expect(report, "export", messages=["Proceso finalizado"], code=1, ini_code=1)
     check(table_counts() == TABLES, f"export: tablas {table_counts()}")
+    # Without findings, the system's plain message box: one button, nothing to unfold.
+    check(len(report["buttons"]) == 1 and "|" not in report["buttons"][0] and report["buttons"][0],
+          f"export: botones {report['buttons']}")
+    check("expander" not in report and not report["details"], f"export: el cuadro trae detalles: {report}")
+
+
+def case_export_findings():
+    fresh_drive()
+    report = host("export-findings", "EXPORTAR", "C:\\ATEMP\\DELPHOS\\avisos.xml")
+    # The same end as without findings: the message, one button, the window closed, 1 written.
+    expect(report, "export-findings", messages=["Proceso finalizado"], code=1, ini_code=1)
+    check(table_counts() == TABLES, f"export-findings: tablas {table_counts()}")
+    check(len(report["buttons"]) == 1 and "|" not in report["buttons"][0] and report["buttons"][0],
+          f"export-findings: botones {report['buttons']}")
+    # The findings wait folded under the expander, and unfold when it is clicked.
+    check(report.get("expander") == "Ver detalles", f"export-findings: expansor {report.get('expander')!r}")
+    check(report.get("folded") == "1", "export-findings: los detalles no estaban plegados al principio")
+    check(report.get("unfolded") == "Ocultar detalles", f"export-findings: expansor abierto {report.get('unfolded')!r}")
+    details = report["details"]
+    check(len(details) == 1 and details[0].startswith("PROFT: entrada 2: ")
+          and "'GARCES'" in details[0] and "'GARC'" in details[0], f"export-findings: detalles {details}")
 
 
 def case_import():
@@ -174,7 +203,7 @@ def case_screenshot():
         tool.wait()
 
 
-CASES = [case_export, case_import, case_missing, case_failure, case_standalone_cancel, case_screenshot]
+CASES = [case_export, case_export_findings, case_import, case_missing, case_failure, case_standalone_cancel, case_screenshot]
 
 
 def main():
