@@ -142,6 +142,10 @@ def case_import():
                    capture_output=True)
     report = host("import", "IMPORTAR", "C:\\ATEMP\\DELPHOS\\servicio.xml")
     expect(report, "import", messages=["Proceso finalizado"], code=1, ini_code=1)
+    # The sample timetable leaves rows unplaced (DIA 0): the import's findings unfold the same way.
+    check(report.get("expander") == "Ver detalles" and report["details"]
+          and all(line.startswith(("SOLUC: ", "PROFT: ")) for line in report["details"]),
+          f"import: detalles {report.get('expander')!r} {report['details']}")
     result = os.path.join(ATEMP, "DELPHOS", "ResultadoAulixservicio.xml")
     check(os.path.isfile(result), "import: falta ResultadoAulixservicio.xml")
     with open(result, "rb") as document:
