@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTranslator>
 #include <QWindow>
 
@@ -57,9 +58,13 @@ void QtDesktop::runMessageBox(int icon, const QString& text, const QString& deta
 {
     QMessageBox box(QMessageBox::Icon(icon), QString::fromUtf8(kApplicationTitle), text, QMessageBox::NoButton,
                     dialogParent());
-    // Qt adds its own "Show Details..." button and a read-only area, folded at first.
-    if (!details.isEmpty())
+    // Qt adds its own "Show Details..." button and a read-only area, folded at first. The
+    // area takes the width of the short message otherwise: a finding is a long line.
+    if (!details.isEmpty()) {
         box.setDetailedText(details);
+        if (auto* area = box.findChild<QTextEdit*>())
+            area->setMinimumSize(560, 220);
+    }
     QPushButton* accept = box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
     accept->setObjectName(QStringLiteral("Aceptar"));
     box.setDefaultButton(accept);
