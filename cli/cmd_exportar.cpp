@@ -5,7 +5,6 @@
 #include "cli/run_command.h"
 
 #include "export/conversions.h"
-#include "platform/utf8_path.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -42,10 +41,7 @@ int cmdExportar(const std::vector<std::string>& args)
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
             const ExportSummary summary = options.simulate ? simulateExport(file, exchange) : runExport(file, exchange);
             if (options.json) {
-                Report report{"exportar", options.simulate, utf8Path(file), {}, summary.findings};
-                for (const TableCount& count : summary.counts)
-                    report.counts.emplace_back(count.table, count.records);
-                printJson(report);
+                printJson("exportar", options.simulate, file, summary);
             } else {
                 std::puts(options.simulate ? "Simulación: no se ha escrito nada" : "Proceso finalizado");
                 for (const TableCount& count : summary.counts)

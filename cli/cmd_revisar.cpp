@@ -5,7 +5,6 @@
 #include "cli/run_command.h"
 
 #include "export/conversions.h"
-#include "platform/utf8_path.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -42,10 +41,7 @@ int cmdRevisar(const std::vector<std::string>& args)
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
             const ExportSummary summary = simulateExport(file, exchange);
             if (options.json) {
-                Report report{"revisar", true, utf8Path(file), {}, summary.findings};
-                for (const TableCount& count : summary.counts)
-                    report.counts.emplace_back(count.table, count.records);
-                printJson(report);
+                printJson("revisar", true, file, summary);
             } else if (summary.findings.empty()) {
                 std::puts("Sin avisos: la exportación no hará nada sin decirlo");
             } else {

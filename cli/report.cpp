@@ -2,6 +2,8 @@
 // Purpose: the reports of exportar, importar and revisar, as text and as JSON.
 #include "cli/report.h"
 
+#include "platform/utf8_path.h"
+
 #include <cstdio>
 
 namespace enlazio::cli {
@@ -50,6 +52,15 @@ void printJson(const Report& report)
     }
     out += report.findings.empty() ? "]}\n" : "\n]}\n";
     std::fputs(out.c_str(), stdout);
+}
+
+void printJson(std::string command, bool simulated, const std::filesystem::path& document,
+               const ExportSummary& summary)
+{
+    Report report{std::move(command), simulated, utf8Path(document), {}, summary.findings};
+    for (const TableCount& count : summary.counts)
+        report.counts.emplace_back(count.table, count.records);
+    printJson(report);
 }
 
 void printFindings(const std::vector<Finding>& findings)

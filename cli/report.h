@@ -2,9 +2,11 @@
 // Purpose: what exportar, importar and revisar print: the counts and the findings, as text or as JSON.
 #pragma once
 
+#include "export/conversions.h"
 #include "formats/findings.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,10 @@ struct Report {
 
 // The report as one JSON object on standard output.
 void printJson(const Report& report);
+
+// The report of an export, or of its review or simulation, as JSON.
+void printJson(std::string command, bool simulated, const std::filesystem::path& document,
+               const ExportSummary& summary);
 
 // The findings as text: a heading with their number, then one line each; nothing without any.
 void printFindings(const std::vector<Finding>& findings);
