@@ -82,7 +82,8 @@ int restore(const std::filesystem::path& root, std::size_t number, const std::op
     }
     const BackupInfo& copy = copies[number - 1];
     const std::filesystem::path exchange = into ? *into : copy.exchange;
-    const std::vector<std::string> restored = restoreBackup(copy, exchange);
+    const std::vector<std::string> restored = restoreBackup(copy, exchange, root);
+    const std::vector<BackupInfo> now = listBackups(root);
     std::printf("Copia %zu (%s, %s) restaurada en %s\n", number, copy.time.c_str(), utf8Path(copy.document).c_str(),
                 utf8Path(exchange).c_str());
     std::printf("Tablas restauradas: %s\n", joined(restored, ", ").c_str());
@@ -92,6 +93,8 @@ int restore(const std::filesystem::path& root, std::size_t number, const std::op
             untouched.emplace_back(table);
     if (!untouched.empty())
         std::printf("No estaban en la copia y se dejan como están: %s\n", joined(untouched, ", ").c_str());
+    if (!now.empty() && now.front().folder != copies.front().folder)
+        std::puts("Las tablas sustituidas quedan en la copia 1: enlazio-cli restaurar 1 deshace esta restauración");
     return kExitOk;
 }
 

@@ -370,7 +370,8 @@ std::vector<BackupInfo> listBackups(const fs::path& root)
     return copies;
 }
 
-std::vector<std::string> restoreBackup(const BackupInfo& backup, const fs::path& exchange)
+std::vector<std::string> restoreBackup(const BackupInfo& backup, const fs::path& exchange,
+                                       const fs::path& keepCurrentIn)
 {
     std::error_code ec;
     if (!fs::is_directory(exchange, ec))
@@ -442,6 +443,10 @@ std::vector<std::string> restoreBackup(const BackupInfo& backup, const fs::path&
     // Windows replaces no file that a handle holds, ours included; the run lock keeps other
     // runs of the tool out meanwhile.
     held.clear();
+    // The tables as they are now, kept like an export's, once the copy being restored has
+    // been read whole (keeping only the last copies may remove it).
+    backupExchangeTables(exchange, pathFromUtf8("antes de restaurar " + utf8Path(backup.folder.filename())), names,
+                         keepCurrentIn);
     std::vector<std::string> done;
     for (auto& [target, out] : staged) {
         if (!out->commit()) {

@@ -96,6 +96,7 @@ def round_trip(work):
         f"Copia 1 ({time}, {SAMPLE}) restaurada en {exchange}",
         "Tablas restauradas: " + ", ".join(t for t in TABLES if t != "AULAT"),
         "No estaban en la copia y se dejan como están: AULAT",
+        "Las tablas sustituidas quedan en la copia 1: enlazio-cli restaurar 1 deshace esta restauración",
     ], result.stdout)
     restored = snapshot(exchange)
     # proft.dbf went back where PROFT.DBF is now: the same table for the timetable program.
@@ -103,12 +104,17 @@ def round_trip(work):
     del expected["proft.dbf"]
     check(restored == expected, f"tablas restauradas: {sorted(restored)} frente a {sorted(expected)}")
 
-    # Into another folder, with --exchange.
+    # Into another folder, with --exchange: the copy restored above is now the second.
     other = os.path.join(work, "otra")
     os.mkdir(other)
-    result = cli(data_home, "restaurar", "1", "--exchange", other)
+    result = cli(data_home, "restaurar", "2", "--exchange", other)
     check(result.returncode == 0, f"restaurar --exchange: {result}")
     check(snapshot(other) == {name: before[name] for name in before}, "restaurar en otra carpeta")
+
+    # The restore undone: the tables it replaced come back from the copy it made of them.
+    result = cli(data_home, "restaurar", "1")
+    check(result.returncode == 0, f"deshacer la restauración: {result}")
+    check(snapshot(exchange) == after, "deshacer la restauración no devolvió las tablas de antes")
 
 
 def cannot_copy(work):

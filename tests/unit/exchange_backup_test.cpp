@@ -94,8 +94,9 @@ TEST_F(ExchangeBackup, RestoresEveryCopiedTableByteForByteAndLeavesTheOthersAlon
     put("AULAT.DBF", "aulas nuevas");
     put("ASIGT.DBF", "asignaciones nuevas");
     put("ASIGT.MDX", "índice de asignaciones nuevas");
+    const auto beforeRestore = snapshot(exchange);
 
-    const std::vector<std::string> restored = restoreBackup(copies[0], exchange);
+    const std::vector<std::string> restored = restoreBackup(copies[0], exchange, root);
     EXPECT_EQ(restored, (std::vector<std::string>{"ASIGNOMT", "PROFT", "GRUPOST"}));
     auto expected = before;
     expected["AULAT.DBF"] = "aulas nuevas";
@@ -105,7 +106,14 @@ TEST_F(ExchangeBackup, RestoresEveryCopiedTableByteForByteAndLeavesTheOthersAlon
     expected.erase("proft.dbf");
     expected["PROFT.DBF"] = "profesores en minúsculas";
     EXPECT_EQ(snapshot(exchange), expected);
-    EXPECT_EQ(listBackups(root).size(), 1u) << "putting a copy back keeps it";
+    // The copy put back stays; the tables it replaced are kept in a newer one, so that the
+    // restore can be undone by restoring that.
+    const std::vector<BackupInfo> after = listBackups(root);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].folder, copy);
+    EXPECT_EQ(after[0].files, (std::vector<std::string>{"ASIGNOMT.DBF", "PROFT.DBF", "GRUPOST.DBF"}));
+    restoreBackup(after[0], exchange, root);
+    EXPECT_EQ(snapshot(exchange), beforeRestore) << "restoring the newer copy undoes the restore";
 }
 
 TEST_F(ExchangeBackup, RestoringIntoAnotherFolderCreatesTheTables)
@@ -114,11 +122,11 @@ TEST_F(ExchangeBackup, RestoringIntoAnotherFolderCreatesTheTables)
     const BackupInfo copy = (backup(), listBackups(root).at(0));
     const fs::path other = temp.path() / "otra";
     fs::create_directory(other);
-    EXPECT_EQ(restoreBackup(copy, other), std::vector<std::string>{"DIASHORAST"});
+    EXPECT_EQ(restoreBackup(copy, other, root), std::vector<std::string>{"DIASHORAST"});
     EXPECT_EQ(snapshot(other), (std::map<std::string, std::string>{{"DIASHORAST.DBF", "tramos"}}));
 
     try {
-        restoreBackup(copy, temp.path() / "no-existe");
+        restoreBackup(copy, temp.path() / "no-existe", root);
         FAIL() << "restored into a folder that does not exist";
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), ErrorCode::BackupFailed);
@@ -167,7 +175,7 @@ TEST_F(ExchangeBackup, ATableHeldByAnotherProgramStopsTheCopyAndTheRestore)
     ASSERT_TRUE(holder->tryLockExclusive());
 
     try {
-        restoreBackup(copy, exchange);
+        restoreBackup(copy, exchange, root);
         FAIL() << "restored over a table held open";
     } catch (const Error& failure) {
         EXPECT_EQ(failure.code(), ErrorCode::TableLocked);
