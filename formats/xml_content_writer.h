@@ -97,9 +97,8 @@ public:
     }
     void flush();
 
-    // What is handed on at a time: small enough to be copied on while still in the
-    // processor's cache, large enough that the system calls do not count.
-    static constexpr std::size_t kBlock = 256 << 10;
+    // What is handed on at a time (the import's benchmark writes its floor in the same blocks).
+    static constexpr std::size_t kBlock = 1 << 20;
 
 private:
     const XmlContentEncoder& m_encoder;
