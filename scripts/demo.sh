@@ -15,6 +15,12 @@ export ENLAZIO_DRIVE_C="$PWD/$demo/drive_c"
 document="$demo/drive_c/ATEMP/delphos/ies_fuente_nueva.xml"
 cp samples/ies_fuente_nueva.xml "$document"
 
+echo "== Revisar: lo que la exportación haría sin decirlo (no escribe nada)"
+status=0
+"$cli" revisar "$document" || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 4 ] || exit "$status" # 4: there are findings, which is no failure
+
+echo
 echo "== Exportar: $document -> C:\\ATEMP ($ENLAZIO_DRIVE_C/ATEMP)"
 "$cli" exportar "$document"
 for table in ASIGNOMT PROFT AULAT GRUPOST ASIGT DIASHORAST; do
