@@ -23,6 +23,13 @@ namespace {
 // with the process.
 class Documents {
 public:
+    Documents()
+    {
+        // Each export from the second on keeps a copy of the tables it replaces, as a real one
+        // does: with the documents, not in the home of whoever runs the benchmark.
+        ::setenv("XDG_DATA_HOME", (m_root / "datos-usuario").c_str(), 1);
+    }
+
     ~Documents()
     {
         std::error_code ignored;

@@ -136,6 +136,9 @@ def main():
         sys.exit("faltan xmllint o /usr/bin/time: ejecute scripts/setup.sh")
     shutil.rmtree(data, ignore_errors=True)
     data.mkdir(parents=True)
+    # Every export keeps a copy of the tables it replaces: the benchmark's stay with its data
+    # (and are part of what an export costs), never in the home of whoever runs it.
+    os.environ["XDG_DATA_HOME"] = str(data / "datos-usuario")
     runs = max(1, args.runs)
     report = Report()
     started = time.monotonic()
