@@ -58,13 +58,12 @@ void reviewExchangeFolder(const std::filesystem::path& exchange, std::vector<Fin
                                 + ": la exportación se detendrá sin escribir ninguna tabla"});
         return;
     }
-    for (std::filesystem::directory_iterator it(exchange, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = utf8Path(it->path().filename());
-        for (const std::string_view table : kExportTables) {
-            if (equalsIgnoringAsciiCase(name, std::string(table) + ".DBF") && platform::isReadOnlyFile(it->path()))
+    for (const std::string_view table : kExportTables) {
+        for (const std::filesystem::path& file : findTableFiles(exchange, table, ec).tables) {
+            if (platform::isReadOnlyFile(file))
                 findings.push_back({"tabla_solo_lectura", std::string(table), 0,
-                                    utf8Path(it->path()) + " es de solo lectura: la exportación se detendrá en esta "
-                                                           "tabla, con las anteriores ya reconstruidas"});
+                                    utf8Path(file) + " es de solo lectura: la exportación se detendrá en esta "
+                                                     "tabla, con las anteriores ya reconstruidas"});
         }
     }
 }

@@ -120,6 +120,20 @@ std::string keyOf(const Texts& texts)
 
 } // namespace
 
+TableFiles findTableFiles(const fs::path& folder, std::string_view name, std::error_code& ec)
+{
+    const std::string base = baseName(name);
+    TableFiles found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = utf8Path(it->path().filename());
+        if (equalsIgnoringAsciiCase(entry, base + ".DBF"))
+            found.tables.push_back(it->path());
+        else if (equalsIgnoringAsciiCase(entry, base + ".MDX"))
+            found.indexes.push_back(it->path());
+    }
+    return found;
+}
+
 void createTable(const fs::path& folder, std::string_view name, const TableLayout& layout)
 {
     const std::string base = baseName(name);
@@ -139,14 +153,7 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
     }
 
     // Every spelling of NAME.DBF and NAME.MDX is the same file to the timetable program.
-    std::vector<fs::path> tables, indexes;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = utf8Path(it->path().filename());
-        if (equalsIgnoringAsciiCase(entry, base + ".DBF"))
-            tables.push_back(it->path());
-        else if (equalsIgnoringAsciiCase(entry, base + ".MDX"))
-            indexes.push_back(it->path());
-    }
+    const auto [tables, indexes] = findTableFiles(folder, base, ec);
     if (ec)
         throw Error(ErrorCode::TableIo, "No se puede leer la carpeta " + utf8Path(folder) + ": " + ec.message());
 

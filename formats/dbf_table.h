@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace enlazio {
@@ -24,6 +25,14 @@ struct FieldDef {
     int size = 0; // width of a text field, 0 otherwise
 };
 using TableLayout = std::vector<FieldDef>;
+
+// The files that are table NAME to the timetable program: every spelling of NAME.DBF and
+// NAME.MDX in folder (letter case aside), in the folder's order. ec tells a folder that could
+// not be read; what was read before stays in the lists.
+struct TableFiles {
+    std::vector<std::filesystem::path> tables, indexes;
+};
+TableFiles findTableFiles(const std::filesystem::path& folder, std::string_view name, std::error_code& ec);
 
 // Rebuilds NAME.DBF empty in folder: deletes NAME.DBF and NAME.MDX (a file whose name
 // differs only in letter case is the same file), then creates the table with the layout.

@@ -3,6 +3,7 @@
 #include "formats/exchange_backup.h"
 
 #include "formats/dbf_format.h"
+#include "formats/dbf_table.h"
 #include "formats/error.h"
 #include "formats/exchange_lock.h"
 #include "formats/win_path.h"
@@ -72,15 +73,14 @@ std::string reasonOf(const std::error_code& ec)
 std::vector<fs::path> filesOfTables(const fs::path& folder, std::span<const std::string_view> tables,
                                     std::error_code& ec)
 {
-    std::vector<fs::path> entries;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(it->path());
     std::vector<fs::path> found;
-    for (std::string_view table : tables)
-        for (const char* extension : {".DBF", ".MDX"})
-            for (const fs::path& entry : entries)
-                if (equalsIgnoringAsciiCase(utf8Path(entry.filename()), std::string(table) + extension))
-                    found.push_back(entry);
+    for (std::string_view table : tables) {
+        const TableFiles files = findTableFiles(folder, table, ec);
+        if (ec)
+            break;
+        found.insert(found.end(), files.tables.begin(), files.tables.end());
+        found.insert(found.end(), files.indexes.begin(), files.indexes.end());
+    }
     return found;
 }
 
