@@ -38,8 +38,7 @@ constexpr const char* kMostrarHelp =
 
 int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "enlazio-cli mostrar: %s\n%s", message.c_str(), kMostrarUsage);
-    return kExitUsage;
+    return cli::usageError("mostrar", kMostrarUsage, message);
 }
 
 bool endsWithDbf(std::string_view s)

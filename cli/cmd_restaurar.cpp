@@ -102,11 +102,7 @@ int restore(const std::filesystem::path& root, std::size_t number, const std::op
 
 int cmdRestaurar(const std::vector<std::string>& args)
 {
-    const auto usageError = [](const std::string& problem) {
-        std::fprintf(stderr, "enlazio-cli restaurar: %s\n", problem.c_str());
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    };
+    const auto usageError = [](const std::string& problem) { return cli::usageError("restaurar", kUsage, problem); };
 
     bool listing = false;
     std::optional<std::size_t> number;

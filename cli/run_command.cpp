@@ -18,6 +18,13 @@ void printVersion()
     std::printf("enlazio-cli %s\n", ENLAZIO_VERSION);
 }
 
+int usageError(std::string_view command, const char* usage, const std::string& problem)
+{
+    std::fprintf(stderr, "enlazio-cli %.*s: %s\n", static_cast<int>(command.size()), command.data(), problem.c_str());
+    std::fputs(usage, stderr);
+    return kExitUsage;
+}
+
 bool isExchangeOption(const std::string& arg)
 {
     return arg == "--exchange" || arg.starts_with("--exchange=");
@@ -50,12 +57,7 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
         return std::find(flags.begin(), flags.end(), flag) != flags.end();
     };
     DocumentOptions options;
-    const auto usageError = [&](const std::string& problem) {
-        std::fprintf(stderr, "enlazio-cli %.*s: %s\n", static_cast<int>(command.size()), command.data(),
-                     problem.c_str());
-        std::fputs(usage, stderr);
-        return kExitUsage;
-    };
+    const auto usageError = [&](const std::string& problem) { return cli::usageError(command, usage, problem); };
 
     std::optional<std::string> file;
     std::optional<std::filesystem::path> exchange;

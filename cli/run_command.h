@@ -14,6 +14,10 @@ namespace enlazio::cli {
 // "enlazio-cli <version>" on standard output.
 void printVersion();
 
+// "enlazio-cli <command>: <problem>" then the command's usage, on standard error; returns
+// the usage exit status.
+int usageError(std::string_view command, const char* usage, const std::string& problem);
+
 // True for "--exchange" and "--exchange=DIR".
 bool isExchangeOption(const std::string& arg);
 
