@@ -186,51 +186,43 @@ private:
         m_review.counts.push_back({std::string(kTableAsignomt), written});
     }
 
-    void profesores()
+    // A section whose entries each give one record keyed by ABREV: the checks every entry
+    // gets, and the keys that become one once cut.
+    template <std::size_t N, typename KeyOf>
+    void keyedSection(std::string_view section, std::string_view table, const SectionEntries& s,
+                      const TableLayout& layout, const std::array<std::string_view, N>& fields, KeyOf keyOf,
+                      std::string consequence = {})
     {
-        const SectionEntries& s = m_sections.profesores;
-        sectionFindings("PROFESORES", kTableProft, s);
-        KeyCheck keys(*this, kTableProft, "ABREV", fieldWidth(kProftLayout, "ABREV"),
-                      "el programa de horarios los verá como un solo profesor y la importación dará a los dos "
-                      "las mismas clases");
+        sectionFindings(section, table, s);
+        KeyCheck keys(*this, table, "ABREV", fieldWidth(layout, "ABREV"), std::move(consequence));
         std::size_t written = 0;
         for (std::size_t i = 0; i < s.entryCount(); ++i) {
-            if (!entryFindings(s, i, kTableProft, kProfesoresFields))
+            if (!entryFindings(s, i, table, fields))
                 continue;
-            keys.add(i, s.text(i, 3));
+            keys.add(i, keyOf(s, i));
             ++written;
         }
-        m_review.counts.push_back({std::string(kTableProft), written});
+        m_review.counts.push_back({std::string(table), written});
+    }
+
+    void profesores()
+    {
+        keyedSection("PROFESORES", kTableProft, m_sections.profesores, kProftLayout, kProfesoresFields,
+                     [](const SectionEntries& s, std::size_t i) { return s.text(i, 3); },
+                     "el programa de horarios los verá como un solo profesor y la importación dará a los dos "
+                     "las mismas clases");
     }
 
     void aulas()
     {
-        const SectionEntries& s = m_sections.aulas;
-        sectionFindings("AULAS", kTableAulat, s);
-        KeyCheck keys(*this, kTableAulat, "ABREV", fieldWidth(kAulatLayout, "ABREV"));
-        std::size_t written = 0;
-        for (std::size_t i = 0; i < s.entryCount(); ++i) {
-            if (!entryFindings(s, i, kTableAulat, kAulasFields))
-                continue;
-            keys.add(i, roomCode(s, i));
-            ++written;
-        }
-        m_review.counts.push_back({std::string(kTableAulat), written});
+        keyedSection("AULAS", kTableAulat, m_sections.aulas, kAulatLayout, kAulasFields,
+                     [](const SectionEntries& s, std::size_t i) { return roomCode(s, i); });
     }
 
     void grupos()
     {
-        const SectionEntries& s = m_sections.grupos;
-        sectionFindings("GRUPOS", kTableGrupost, s);
-        KeyCheck keys(*this, kTableGrupost, "ABREV", fieldWidth(kGrupostLayout, "ABREV"));
-        std::size_t written = 0;
-        for (std::size_t i = 0; i < s.entryCount(); ++i) {
-            if (!entryFindings(s, i, kTableGrupost, kGruposFields))
-                continue;
-            keys.add(i, s.text(i, 1));
-            ++written;
-        }
-        m_review.counts.push_back({std::string(kTableGrupost), written});
+        keyedSection("GRUPOS", kTableGrupost, m_sections.grupos, kGrupostLayout, kGruposFields,
+                     [](const SectionEntries& s, std::size_t i) { return s.text(i, 1); });
     }
 
     // False when the export would stop in this table.
