@@ -11,6 +11,7 @@
 #include <charconv>
 #include <exception>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -255,66 +256,77 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange)
     if (!fileExists(file))
         throw Error(ErrorCode::FileNotFound, "No existe archivo");
     const ExchangeRunLock lock(exchange);
-    // The run proper. The document is read on a second thread while this one reads the
-    // tables; its old output part is replaced, so it is only checked, never held in memory.
-    // As the parser enters that part it tells where the result starts, and this thread
-    // writes the result from there while the rest of the document is still being checked.
+    // The run proper. This thread reads the document from the start, so that the longer task
+    // never waits for a thread to start, while a second one reads the tables into the plan. The old output
+    // part is replaced, so it is only checked, never held in memory. As the parser enters that
+    // part it tells where the result starts, and the second thread, its plan done, writes the
+    // result from there while the rest of the document is still being checked.
     std::promise<std::optional<SaveStart>> startTold;
     std::future<std::optional<SaveStart>> start = startTold.get_future();
-    auto read = [&file, &startTold] {
-        bool told = false;
-        auto tell = [&](std::optional<SaveStart> saveStart) {
-            if (!told)
-                startTold.set_value(std::move(saveStart));
-            told = true;
-        };
-        try {
-            ServiceDocument doc =
-                ServiceDocument::loadWithoutOutputPart(file, [&](SaveStart saveStart) { tell(std::move(saveStart)); });
-            tell(std::nullopt);
-            return doc;
-        } catch (...) {
-            tell(std::nullopt);
-            throw;
-        }
+    bool told = false;
+    auto tell = [&](std::optional<SaveStart> saveStart) {
+        if (!told)
+            startTold.set_value(std::move(saveStart));
+        told = true;
     };
-    std::future<ServiceDocument> reading;
-    bool concurrent = true;
-    try {
-        reading = std::async(std::launch::async, read);
-    } catch (const std::system_error&) {
-        reading = std::async(std::launch::deferred, read);
-        concurrent = false;
-    }
-    ImportTables tables;
-    std::optional<ResultPlan> plan;
-    std::exception_ptr tableFailure;
-    try {
-        plan.emplace(planResult(tables, exchange));
-    } catch (...) {
-        tableFailure = std::current_exception();
-    }
     const fs::path resultPath = resultPathFor(file);
-    std::optional<EarlySave> early;
-    if (plan && concurrent) {
-        if (std::optional<SaveStart> saveStart = start.get()) {
-            early.emplace(resultPath, std::move(*saveStart));
-            if (!early->write([&](xml::XmlContentWriter& out) { writeContent(out, *plan); }))
-                early.reset();
+    struct Planned {
+        std::optional<ResultPlan> plan;
+        std::exception_ptr failure;
+        std::unique_ptr<EarlySave> early;
+    };
+    auto planAndWrite = [&exchange, &start, &resultPath](bool writeEarly) {
+        Planned planned;
+        try {
+            ImportTables tables;
+            planned.plan.emplace(planResult(tables, exchange));
+        } catch (...) {
+            planned.failure = std::current_exception();
+            return planned;
         }
+        // Anything that goes wrong here leaves the result to be written once the whole
+        // document is read, where the same failure, if it comes again, is reported in order.
+        try {
+            if (writeEarly) {
+                if (std::optional<SaveStart> saveStart = start.get()) {
+                    planned.early = std::make_unique<EarlySave>(resultPath, std::move(*saveStart));
+                    if (!planned.early->write([&](xml::XmlContentWriter& out) { writeContent(out, *planned.plan); }))
+                        planned.early.reset();
+                }
+            }
+        } catch (...) {
+            planned.early.reset();
+        }
+        return planned;
+    };
+    std::future<Planned> planning;
+    try {
+        planning = std::async(std::launch::async, planAndWrite, true);
+    } catch (const std::system_error&) {
+        planning = std::async(std::launch::deferred, planAndWrite, false);
     }
+    std::optional<ServiceDocument> doc;
+    std::exception_ptr documentFailure;
+    try {
+        doc.emplace(ServiceDocument::loadWithoutOutputPart(file, [&](SaveStart saveStart) { tell(std::move(saveStart)); }));
+    } catch (...) {
+        documentFailure = std::current_exception();
+    }
+    tell(std::nullopt);
+    Planned planned = planning.get();
     // The document's own failures come first, as when it was read before the tables.
-    ServiceDocument doc = reading.get();
-    XmlNode* target = replaceOutputPart(doc, file);
-    if (tableFailure)
-        std::rethrow_exception(tableFailure);
-    if (early && doc.finishEarlySave(*early, resultPath, target)) {
-        ImportSummary summary = summaryOf(*plan, file);
+    if (documentFailure)
+        std::rethrow_exception(documentFailure);
+    XmlNode* target = replaceOutputPart(*doc, file);
+    if (planned.failure)
+        std::rethrow_exception(planned.failure);
+    if (planned.early && doc->finishEarlySave(*planned.early, resultPath, target)) {
+        ImportSummary summary = summaryOf(*planned.plan, file);
         summary.writtenWhileReading = true;
         return summary;
     }
-    early.reset();
-    return writeResult(doc, target, file, *plan);
+    planned.early.reset();
+    return writeResult(*doc, target, file, *planned.plan);
 }
 
 } // namespace enlazio
