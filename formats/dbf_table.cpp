@@ -539,9 +539,37 @@ struct TableComponent::Impl {
         return text;
     }
 
+    // A number field holding blanks and at most nine digits, as a timetable's day or hour
+    // does, read straight from its bytes; a sign, decimals, stars or a null go the long way.
+    std::optional<std::int32_t> plainInteger(std::size_t row, std::size_t field) const
+    {
+        const dbf::Header& header = reader->header();
+        if (field >= header.fields.size())
+            return std::nullopt;
+        const dbf::Field& f = header.fields[field];
+        if ((f.type != 'N' && f.type != 'F') || f.nullBit >= 0)
+            return std::nullopt;
+        std::string_view digits = reader->rawField(visible[row], field);
+        while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\0'))
+            digits.remove_prefix(1);
+        while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\0'))
+            digits.remove_suffix(1);
+        if (digits.empty() || digits.size() > 9)
+            return std::nullopt;
+        std::int32_t value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+
     std::int32_t integerAt(std::size_t row, std::size_t field) const
     {
         checkRow(row);
+        if (const std::optional<std::int32_t> plain = plainInteger(row, field))
+            return *plain;
         dbf::Value v = reader->value(visible[row], field);
         if (v.kind == dbf::Value::Kind::Empty)
             return 0;

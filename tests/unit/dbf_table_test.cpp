@@ -273,11 +273,15 @@ TEST_F(DbfTable, IntegerReadingRoundsHalfToEvenAndChecksText)
         {"NOTA", "0.4999", 0}, {"NOTA", "3000000000", std::nullopt},
         {"DIATXT", "12", 12}, {"DIATXT", "-7", -7}, {"DIATXT", "+4", 4},  {"DIATXT", "L3", std::nullopt},
         {"DIATXT", "1.5", std::nullopt},
+        // Nine digits are read straight from the bytes, ten the long way: the same values.
+        {"DIA", "999999999", 999999999}, {"DIA", "2147483647", 2147483647}, {"DIA", "2147483648", std::nullopt},
+        {"DIA", "-12", -12},
     };
     std::vector<std::vector<std::string>> rows;
     for (const Case& c : cases) {
         std::vector<std::string> row(kSoluc.size());
-        row[std::string(c.field) == "NOTA" ? 7 : 6] = c.text;
+        const auto field = std::find_if(kSoluc.begin(), kSoluc.end(), [&](const FieldDef& f) { return f.name == c.field; });
+        row[static_cast<std::size_t>(field - kSoluc.begin())] = c.text;
         rows.push_back(row);
     }
     writeSoluc(rows);
