@@ -189,6 +189,6 @@ BENCHMARK(importRun)->Apply(sizes);
 BENCHMARK(readTables)->Apply(sizes);
 BENCHMARK(writeResultSize)->Apply(sizes);
 BENCHMARK(planTables)->Apply(sizes);
-BENCHMARK(loadChosen)->ArgNames({"rows", "whole"})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(loadChosen)->ArgNames({"rows", "whole"})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
