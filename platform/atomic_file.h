@@ -44,7 +44,13 @@ private:
 // the programs that list the folder.
 inline std::string hiddenTemporaryName(const std::filesystem::path& target, const std::string& unique)
 {
-    return "." + utf8Path(target.filename()) + "." + unique + ".tmp";
+    // Appended rather than "." + name: GCC 12 warns falsely (-Wrestrict) on that form.
+    std::string name(".");
+    name += utf8Path(target.filename());
+    name += '.';
+    name += unique;
+    name += ".tmp";
+    return name;
 }
 
 // Renames from over to, replacing a file that is there, the change written through to the
