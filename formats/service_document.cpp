@@ -598,6 +598,7 @@ std::optional<SaveStart> saveStartOf(xmlDocPtr doc, const xmlParserCtxt& parser)
     const long written = xmlSaveDoc(saver, copy.get());
     if (xmlSaveClose(saver) < 0 || written < 0 || !saved.markerSeen)
         return std::nullopt;
+    start.tail = std::move(saved.tail);
     return start;
 }
 
@@ -634,8 +635,11 @@ bool EarlySave::write(const std::function<void(xml::XmlContentWriter&)>& appendC
         });
         appendContent(writer);
         writer.flush();
+        // The tail too, so that a commit that finds it as expected has nothing to write.
+        if (!file.write(early.start.tail.data(), early.start.tail.size()))
+            throw WriteFailed {};
         // To the disk now, while the document is still being read, so that the commit
-        // at its end has little left to flush.
+        // at its end has nothing left to flush.
         if (!file.sync())
             throw WriteFailed {};
     } catch (...) {
@@ -735,14 +739,13 @@ bool ServiceDocument::finishEarlySave(EarlySave& early, const std::filesystem::p
     }
     xmlUnlinkNode(markerNode);
     xmlFreeNode(markerNode);
-    if (!output.markerSeen || !same || compared != expected.size()) {
+    // Something besides blanks after the old output part (a comment after the root, say)
+    // changes the tail: the early file then ends wrongly, and the result is saved again.
+    if (!output.markerSeen || !same || compared != expected.size() || output.tail != written.start.tail) {
         written.file.reset();
         return false;
     }
-    platform::ReplacingFile& file = *written.file;
-    if (!file.write(output.tail.data(), output.tail.size()))
-        throwWriteError(target, file.reason());
-    commit(file, target);
+    commit(*written.file, target);
     return true;
 }
 

@@ -110,16 +110,20 @@ class XmlNode; // opaque handle into the tree, owned by its ServiceDocument
 // What the import's save of a document writes before the new content of its output part,
 // as far as the parser can tell when it enters the old one: everything before that part,
 // then the new SALIDAS that the save appends at the end of the root, as if only blanks
-// followed the old part (a line break where one preceded it). In the save's encoding.
+// followed the old part (a line break where one preceded it) and nothing followed the root;
+// and on the same assumption what the save writes after the new content. In the save's
+// encoding.
 struct SaveStart {
     std::string bytes;
+    std::string tail; // the end tags of SALIDAS and the root, and the end of the document
     std::string encoding;    // the save's
     bool emptyAsPair = false; // empty elements written <a></a>
     std::shared_ptr<const xml::XmlContentEncoder> encoder; // for both, exact()
 };
 
 // A result written ahead, while its document is still being read: the start of its save,
-// then the new content, into a temporary file beside the target, flushed to the disk.
+// the new content and the expected tail, into a temporary file beside the target, flushed
+// to the disk.
 // ServiceDocument::finishEarlySave commits it once the whole document is known to save
 // with that very start; until then, and when it does not, the target stays as it was.
 class EarlySave {
@@ -191,7 +195,7 @@ public:
                        const std::function<void(xml::XmlContentWriter&)>& appendContent);
 
     // Ends an early save as saveAppending would with the same content: true once it is
-    // committed, having checked that this save starts with the bytes written early; false,
+    // committed, having checked that this save starts and ends with the bytes written early; false,
     // with nothing written and the early file dropped, when it would not (then the caller
     // saves with saveAppending). Throws Error(XmlWrite) as saveAppending does.
     bool finishEarlySave(EarlySave& early, const std::filesystem::path& target, XmlNode* element);

@@ -350,7 +350,8 @@ TEST(ImportResultBytes, StreamedResultIsTheTreeSaveOfEveryGeneratedDocument)
 
 // The service's own shape: the output part last in the root. The run writes the result
 // while it reads the document whenever the blanks after that part are the line break it
-// took them for, and when they are not, writes it again once the document is read.
+// took them for and nothing follows the root, and when not, writes it again once the
+// document is read.
 TEST(ImportResultBytes, ResultWrittenWhileReadingIsTheTreeSaveOfEveryGeneratedDocument)
 {
     const Counts counts = compareGeneratedDocuments(20261213, 300, true);
