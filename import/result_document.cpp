@@ -257,10 +257,11 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange)
         throw Error(ErrorCode::FileNotFound, "No existe archivo");
     const ExchangeRunLock lock(exchange);
     // The run proper. This thread reads the document from the start, so that the longer task
-    // never waits for a thread to start, while a second one reads the tables into the plan. The old output
-    // part is replaced, so it is only checked, never held in memory. As the parser enters that
-    // part it tells where the result starts, and the second thread, its plan done, writes the
-    // result from there while the rest of the document is still being checked.
+    // never waits for a thread to start, while a second one reads the tables into the plan.
+    // The old output part is replaced, so it is only checked, never held in memory. As the
+    // parser enters that part it tells where the result starts, and the second thread, its
+    // plan done, writes the result from there while the rest of the document is still being
+    // checked.
     std::promise<std::optional<SaveStart>> startTold;
     std::future<std::optional<SaveStart>> start = startTold.get_future();
     bool told = false;
