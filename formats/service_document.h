@@ -195,9 +195,9 @@ public:
                        const std::function<void(xml::XmlContentWriter&)>& appendContent);
 
     // Ends an early save as saveAppending would with the same content: true once it is
-    // committed, having checked that this save starts and ends with the bytes written early; false,
-    // with nothing written and the early file dropped, when it would not (then the caller
-    // saves with saveAppending). Throws Error(XmlWrite) as saveAppending does.
+    // committed, having checked that this save starts and ends with the bytes written
+    // early; false, with nothing written and the early file dropped, when it would not
+    // (then the caller saves with saveAppending). Throws Error(XmlWrite) as saveAppending does.
     bool finishEarlySave(EarlySave& early, const std::filesystem::path& target, XmlNode* element);
 
     std::string declaredEncoding() const; // "" when none was declared
