@@ -43,6 +43,9 @@ struct Fixture {
         documentBytes = zone.writeDocument(chosen);
         runExport(chosen, folder);
         zone.writeSoluc(folder / "SOLUC.DBF", solucRows);
+        // On the disk before any run is timed: left to the system, the write-back of these
+        // files (some 700 MB at the largest size) would go on beside the runs that follow.
+        ::sync();
     }
     ~Fixture() { fs::remove_all(folder); }
 };
