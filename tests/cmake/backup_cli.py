@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+from folder_snapshot import snapshot
+
 CLI = os.environ["ENLAZIO_CLI"]
 SOURCE = os.environ["ENLAZIO_SOURCE_DIR"]
 SAMPLE = os.path.join(SOURCE, "samples", "ies_fuente_nueva.xml")
@@ -30,13 +32,6 @@ def cli(data_home, *args):
     env = dict(os.environ, XDG_DATA_HOME=data_home)
     return subprocess.run([CLI, *args], capture_output=True, text=True, env=env)
 
-
-def snapshot(folder):
-    result = {}
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
-            result[name] = f.read()
-    return result
 
 
 def copies_folder(data_home):

@@ -17,6 +17,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+from folder_snapshot import snapshot
+
 try:
     import dbfread
 except ImportError:
@@ -44,14 +46,6 @@ def run(*args, env=None):
     full_env.update(env or {})
     return subprocess.run([CLI, "exportar", *args], capture_output=True, text=True, env=full_env)
 
-
-def snapshot(folder):
-    """Names and bytes of every file in folder."""
-    result = {}
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
-            result[name] = f.read()
-    return result
 
 
 def read_tables(folder):

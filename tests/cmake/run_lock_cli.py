@@ -7,6 +7,8 @@ import subprocess
 import sys
 import tempfile
 
+from folder_snapshot import snapshot
+
 CLI = os.environ["ENLAZIO_CLI"]
 HOLD_LOCK = os.environ["ENLAZIO_HOLD_LOCK"]
 SAMPLE = os.path.join(os.environ["ENLAZIO_SOURCE_DIR"], "samples", "ies_fuente_nueva.xml")
@@ -18,13 +20,6 @@ def check(condition, message):
     if not condition:
         sys.exit(f"FALLO: {message}")
 
-
-def snapshot(folder):
-    result = {}
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
-            result[name] = f.read()
-    return result
 
 
 def big_copy(target, repeats):

@@ -15,6 +15,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake"))
+from folder_snapshot import snapshot  # noqa: E402
+
 CLI_EXE = os.environ["ENLAZIO_CLI_EXE"]
 HOLD_OPEN_EXE = os.environ["ENLAZIO_HOLD_OPEN_EXE"]
 HOLD_LOCK_EXE = os.environ["ENLAZIO_HOLD_LOCK_EXE"]
@@ -60,13 +63,6 @@ def run_linux(*args):
 def text(output):
     return output.decode("utf-8")
 
-
-def snapshot(folder):
-    result = {}
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
-            result[name] = f.read()
-    return result
 
 
 def copy(source, target):
