@@ -220,15 +220,8 @@ int cmdMostrar(const std::vector<std::string>& args)
     bool csv = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kMostrarUsage, stdout);
-            std::fputs(kMostrarHelp, stdout);
+        if (printsHelpOrVersion(arg, std::string(kMostrarUsage) + kMostrarHelp))
             return kExitOk;
-        }
-        if (arg == "--version") {
-            printVersion();
-            return kExitOk;
-        }
         if (arg == "--csv") {
             csv = true;
         } else if (isExchangeOption(arg)) {

@@ -109,14 +109,8 @@ int cmdRestaurar(const std::vector<std::string>& args)
     std::optional<std::filesystem::path> exchange;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+        if (printsHelpOrVersion(arg, kUsage))
             return kExitOk;
-        }
-        if (arg == "--version") {
-            printVersion();
-            return kExitOk;
-        }
         if (arg == "--lista") {
             listing = true;
         } else if (isExchangeOption(arg)) {

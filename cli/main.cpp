@@ -44,14 +44,8 @@ int main(int argc, char** argv)
     }
     const std::string command = args.front();
     args.erase(args.begin());
-    if (command == "--help" || command == "-h") {
-        std::fputs(kUsage, stdout);
+    if (printsHelpOrVersion(command, kUsage))
         return kExitOk;
-    }
-    if (command == "--version") {
-        printVersion();
-        return kExitOk;
-    }
     if (command == "mostrar")
         return cmdMostrar(args);
     if (command == "exportar")

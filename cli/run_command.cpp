@@ -18,6 +18,19 @@ void printVersion()
     std::printf("enlazio-cli %s\n", ENLAZIO_VERSION);
 }
 
+bool printsHelpOrVersion(const std::string& arg, std::string_view help)
+{
+    if (arg == "--help" || arg == "-h") {
+        std::fwrite(help.data(), 1, help.size(), stdout);
+        return true;
+    }
+    if (arg == "--version") {
+        printVersion();
+        return true;
+    }
+    return false;
+}
+
 int usageError(std::string_view command, const char* usage, const std::string& problem)
 {
     std::fprintf(stderr, "enlazio-cli %.*s: %s\n", static_cast<int>(command.size()), command.data(), problem.c_str());
@@ -63,14 +76,8 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
     std::optional<std::filesystem::path> exchange;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
+        if (printsHelpOrVersion(arg, usage))
             return kExitOk;
-        }
-        if (arg == "--version") {
-            printVersion();
-            return kExitOk;
-        }
         if (isExchangeOption(arg)) {
             std::string dir;
             std::string problem;

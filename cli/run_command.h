@@ -14,6 +14,10 @@ namespace enlazio::cli {
 // "enlazio-cli <version>" on standard output.
 void printVersion();
 
+// For --help or -h, help on standard output; for --version, the version line. True when
+// arg was one of them, and the command has nothing more to do.
+bool printsHelpOrVersion(const std::string& arg, std::string_view help);
+
 // "enlazio-cli <command>: <problem>" then the command's usage, on standard error; returns
 // the usage exit status.
 int usageError(std::string_view command, const char* usage, const std::string& problem);
