@@ -3,7 +3,7 @@
 #include "bench/workload.h"
 
 #include "export/conversions.h"
-#include "formats/xml_content_writer.h"
+#include "xml/xml_content_writer.h"
 #include "import/result_document.h"
 #include "platform/atomic_file.h"
 

@@ -2,7 +2,7 @@
 // Purpose: seeded generator of service documents and SOLUC tables for the benchmarks, from one school to a zone of hundreds.
 #include "bench/workload.h"
 
-#include "formats/codepage.h"
+#include "text/codepage.h"
 
 #include <algorithm>
 #include <array>

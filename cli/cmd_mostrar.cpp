@@ -3,10 +3,10 @@
 #include "cli/commands.h"
 #include "cli/run_command.h"
 
-#include "formats/codepage.h"
-#include "formats/dbf_format.h"
-#include "formats/error.h"
-#include "formats/win_path.h"
+#include "text/codepage.h"
+#include "dbase/dbf_format.h"
+#include "report/error.h"
+#include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 
 #include <algorithm>

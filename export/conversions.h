@@ -2,8 +2,8 @@
 // Purpose: the six conversions from the service document's sections to the exchange tables.
 #pragma once
 
-#include "formats/findings.h"
-#include "formats/service_document.h"
+#include "report/findings.h"
+#include "xml/service_document.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // Purpose: the rules the conversions apply to entries, shared with the review that reports them.
 #pragma once
 
-#include "formats/codepage.h"
-#include "formats/service_document.h"
+#include "text/codepage.h"
+#include "xml/service_document.h"
 
 #include <array>
 #include <string>

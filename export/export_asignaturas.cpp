@@ -4,8 +4,8 @@
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "formats/dbf_table.h"
-#include "formats/int_conversion.h"
+#include "dbase/dbf_table.h"
+#include "text/int_conversion.h"
 
 #include <cmath>
 #include <string>

@@ -4,8 +4,8 @@
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "formats/codepage.h"
-#include "formats/dbf_table.h"
+#include "text/codepage.h"
+#include "dbase/dbf_table.h"
 
 #include <string>
 #include <unordered_set>

@@ -4,7 +4,7 @@
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "formats/dbf_table.h"
+#include "dbase/dbf_table.h"
 
 #include <string>
 

@@ -4,11 +4,11 @@
 #include "export/review.h"
 #include "export/table_layouts.h"
 
-#include "formats/error.h"
-#include "formats/exchange_backup.h"
-#include "formats/exchange_lock.h"
-#include "formats/findings.h"
-#include "formats/win_path.h"
+#include "report/error.h"
+#include "exchange/exchange_backup.h"
+#include "exchange/exchange_lock.h"
+#include "report/findings.h"
+#include "platform/windows_paths.h"
 #include "platform/files.h"
 #include "platform/utf8_path.h"
 

@@ -4,8 +4,8 @@
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "formats/day_letters.h"
-#include "formats/dbf_table.h"
+#include "text/day_letters.h"
+#include "dbase/dbf_table.h"
 
 #include <algorithm>
 #include <string>

@@ -5,9 +5,9 @@
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "formats/codepage.h"
-#include "formats/day_letters.h"
-#include "formats/int_conversion.h"
+#include "text/codepage.h"
+#include "text/day_letters.h"
+#include "text/int_conversion.h"
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "export/conversions.h"
-#include "formats/findings.h"
+#include "report/findings.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // Purpose: the import run without its result: everything read and checked, nothing written.
 #include "import/result_document.h"
 
-#include "formats/error.h"
-#include "formats/win_path.h"
+#include "report/error.h"
+#include "platform/windows_paths.h"
 
 namespace enlazio {
 

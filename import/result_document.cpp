@@ -2,10 +2,10 @@
 // Purpose: the import run: SOLUC and the six exchange tables rebuild SALIDAS, written into the result file.
 #include "import/result_document.h"
 
-#include "formats/error.h"
-#include "formats/exchange_lock.h"
-#include "formats/win_path.h"
-#include "formats/xml_content_writer.h"
+#include "report/error.h"
+#include "exchange/exchange_lock.h"
+#include "platform/windows_paths.h"
+#include "xml/xml_content_writer.h"
 #include "platform/utf8_path.h"
 
 #include <charconv>

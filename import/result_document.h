@@ -2,8 +2,8 @@
 // Purpose: the import run: the timetable in SOLUC becomes the output part of the service document.
 #pragma once
 
-#include "formats/findings.h"
-#include "formats/service_document.h"
+#include "report/findings.h"
+#include "xml/service_document.h"
 #include "import/result_plan.h"
 
 #include <cstddef>

@@ -2,9 +2,10 @@
 // Purpose: the table walk of the import run: PROFT, each teacher's SOLUC rows and the five lookups, into a plan.
 #include "import/result_plan.h"
 
-#include "formats/day_letters.h"
-#include "formats/error.h"
-#include "formats/xml_support.h"
+#include "text/codepage.h"
+#include "text/day_letters.h"
+#include "report/error.h"
+#include "xml/xml_support.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,8 +2,8 @@
 // Purpose: what the seven tables put in the new output part, read once per run, before any of it is written.
 #pragma once
 
-#include "formats/dbf_table.h"
-#include "formats/findings.h"
+#include "dbase/dbf_table.h"
+#include "report/findings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Purpose: our profile-string writer for Aularis.ini: the text with one key changed, every other byte kept.
 #include "app/form/ini_file.h"
 
-#include "formats/win_path.h"
+#include "platform/windows_paths.h"
 
 #include <optional>
 #include <vector>

@@ -6,12 +6,12 @@
 #include "export/conversions.h"
 #include "export/review.h"
 #include "export/table_layouts.h"
-#include "formats/codepage.h"
-#include "formats/error.h"
-#include "formats/exchange_backup.h"
-#include "formats/exchange_lock.h"
-#include "formats/int_conversion.h"
-#include "formats/win_path.h"
+#include "text/codepage.h"
+#include "report/error.h"
+#include "exchange/exchange_backup.h"
+#include "exchange/exchange_lock.h"
+#include "text/int_conversion.h"
+#include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 
 namespace enlazio {

@@ -2,7 +2,7 @@
 // Purpose: the document object of the current run: the export's sections or the import's tree.
 #include "app/form/run_document.h"
 
-#include "formats/error.h"
+#include "report/error.h"
 
 namespace enlazio {
 

@@ -2,7 +2,7 @@
 // Purpose: the document object of the current run: the export's sections or the import's tree.
 #pragma once
 
-#include "formats/service_document.h"
+#include "xml/service_document.h"
 
 #include <filesystem>
 #include <variant>

@@ -2,8 +2,8 @@
 // Purpose: opens the tool's help file in a viewer: the one named by ENLAZIO_HELP_VIEWER, else the desktop's.
 #include "app/qt/help_viewer.h"
 
-#include "formats/error.h"
-#include "formats/win_path.h"
+#include "report/error.h"
+#include "platform/windows_paths.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "app/form/ini_file.h"
 #include "app/qt/help_viewer.h"
-#include "formats/win_path.h"
+#include "platform/windows_paths.h"
 
 #include <QApplication>
 #include <QFile>

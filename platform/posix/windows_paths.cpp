@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: Windows paths ("C:\\ATEMP") mapped onto this system's folders, the way a program under Wine sees them.
-#include "formats/win_path.h"
+#include "platform/windows_paths.h"
 
 #include "platform/utf8_path.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: Windows paths on Windows: they name the real folders, and the file system ignores letter case.
-#include "formats/win_path.h"
+#include "platform/windows_paths.h"
 
 #include "platform/utf8_path.h"
 

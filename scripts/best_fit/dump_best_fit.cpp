@@ -6,7 +6,7 @@
 
 int main()
 {
-    // Every 8-bit code page a language driver names (formats/codepage.cpp), the tool's own 1252 first.
+    // Every 8-bit code page a language driver names (text/codepage.cpp), the tool's own 1252 first.
     const unsigned codePages[] = {1252, 437,  850,  737,  852,  857,  860,  861,  862,  863,  864,   865,   866,
                                   874,  1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 10006, 10007, 10029};
     std::printf("// SPDX-License-Identifier: MIT\n"

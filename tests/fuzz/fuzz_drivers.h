@@ -9,10 +9,10 @@
 
 #include "export/conversions.h"
 #include "export/table_layouts.h"
-#include "formats/dbf_format.h"
-#include "formats/dbf_table.h"
-#include "formats/error.h"
-#include "formats/service_document.h"
+#include "dbase/dbf_format.h"
+#include "dbase/dbf_table.h"
+#include "report/error.h"
+#include "xml/service_document.h"
 #include "import/result_document.h"
 #include "tests/unit/dbf_memory_fs.h"
 

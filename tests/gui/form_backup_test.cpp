@@ -2,8 +2,8 @@
 // Purpose: the window's export keeps a copy of the tables it replaces, and stops with every table as it was without one.
 #include "app/form/main_form.h"
 #include "fake_desktop.h"
-#include "formats/exchange_backup.h"
-#include "formats/win_path.h"
+#include "exchange/exchange_backup.h"
+#include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 
 #include <gtest/gtest.h>

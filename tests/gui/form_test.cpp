@@ -3,8 +3,8 @@
 #include "app/form/main_form.h"
 #include "export/conversions.h"
 #include "fake_desktop.h"
-#include "formats/dbf_table.h"
-#include "formats/win_path.h"
+#include "dbase/dbf_table.h"
+#include "platform/windows_paths.h"
 #include "import/result_document.h"
 #include "platform/utf8_path.h"
 

@@ -2,8 +2,8 @@
 // Purpose: the real window and message box on an X server: a run's findings behind "Proceso finalizado", and none after a clean run.
 #include "app/qt/qt_desktop.h"
 #include "app/qt/qt_main_form.h"
-#include "formats/dbf_table.h"
-#include "formats/win_path.h"
+#include "dbase/dbf_table.h"
+#include "platform/windows_paths.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

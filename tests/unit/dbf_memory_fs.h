@@ -2,7 +2,7 @@
 // Purpose: an in-memory file system for the table engine's I/O seam, with a write budget to fail on purpose.
 #pragma once
 
-#include "formats/dbf_format.h"
+#include "dbase/dbf_format.h"
 
 #include <algorithm>
 #include <map>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the table layer on real files: creation procedure, writer, components, filter, locks, lookups.
-#include "formats/dbf_table.h"
+#include "dbase/dbf_table.h"
 
-#include "formats/dbf_format.h"
-#include "formats/error.h"
+#include "dbase/dbf_format.h"
+#include "report/error.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

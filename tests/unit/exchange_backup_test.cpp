@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the copies of the exchange tables: made whole or not at all, the last ten kept, put back byte for byte.
-#include "formats/exchange_backup.h"
+#include "exchange/exchange_backup.h"
 
-#include "formats/dbf_format.h"
-#include "formats/error.h"
+#include "dbase/dbf_format.h"
+#include "report/error.h"
 #include "platform/utf8_path.h"
 #include "temp_folder.h"
 

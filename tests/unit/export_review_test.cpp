@@ -3,7 +3,7 @@
 #include "export/conversions.h"
 #include "export/review.h"
 #include "export_test_support.h"
-#include "formats/error.h"
+#include "report/error.h"
 
 #include <gtest/gtest.h>
 

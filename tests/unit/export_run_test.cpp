@@ -4,7 +4,7 @@
 #include "export/table_layouts.h"
 
 #include "export_test_support.h"
-#include "formats/error.h"
+#include "report/error.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // and the tables read back through the table layer.
 #pragma once
 
-#include "formats/codepage.h"
-#include "formats/dbf_table.h"
-#include "formats/service_document.h"
+#include "text/codepage.h"
+#include "dbase/dbf_table.h"
+#include "xml/service_document.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

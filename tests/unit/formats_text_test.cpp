@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Purpose: code page conversion, case folding and the text-to-integer conversion.
-#include "formats/codepage.h"
-#include "formats/error.h"
-#include "formats/int_conversion.h"
+#include "text/codepage.h"
+#include "report/error.h"
+#include "text/int_conversion.h"
 
 #include <gtest/gtest.h>
 

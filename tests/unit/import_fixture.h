@@ -3,7 +3,7 @@
 #pragma once
 
 #include "export/table_layouts.h"
-#include "formats/dbf_table.h"
+#include "dbase/dbf_table.h"
 #include "platform/utf8_path.h"
 #include "temp_folder.h"
 

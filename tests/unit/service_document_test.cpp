@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the document tree of the import: load, rewrite, save in the declared encoding, atomic replacement.
-#include "formats/error.h"
-#include "formats/service_document.h"
+#include "report/error.h"
+#include "xml/service_document.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: what POSIX table files allow that Windows' unshared ones do not: reading a table while
 // it is written, and Debian's own dBase reader run beside ours.
-#include "formats/dbf_table.h"
+#include "dbase/dbf_table.h"
 
-#include "formats/dbf_format.h"
+#include "dbase/dbf_format.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

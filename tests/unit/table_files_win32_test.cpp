@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Purpose: Windows table files are opened unshared: while the tool writes or reads a table, nobody
 // else opens it, and a table another program holds stops the tool with the table's name.
-#include "formats/dbf_table.h"
+#include "dbase/dbf_table.h"
 
-#include "formats/dbf_format.h"
-#include "formats/error.h"
+#include "dbase/dbf_format.h"
+#include "report/error.h"
 #include "platform/utf8_path.h"
 #include "temp_folder.h"
 

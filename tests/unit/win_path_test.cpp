@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: Windows-style paths resolved under the mapped drive C:, without regard to case.
-#include "formats/win_path.h"
+#include "platform/windows_paths.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the streaming read of the six sections: envelope, values, text, encodings, and unsafe or broken input.
-#include "formats/error.h"
-#include "formats/service_document.h"
+#include "report/error.h"
+#include "xml/service_document.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>

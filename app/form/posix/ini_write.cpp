@@ -2,7 +2,7 @@
 // Purpose: Aularis.ini replaced atomically on Linux: a temporary file beside it, synced, renamed over it.
 #include "app/form/ini_file.h"
 
-#include "formats/error.h"
+#include "report/error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

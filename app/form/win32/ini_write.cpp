@@ -2,7 +2,7 @@
 // Purpose: Aularis.ini replaced atomically on Windows: our replacing file beside it, flushed, moved over it.
 #include "app/form/ini_file.h"
 
-#include "formats/error.h"
+#include "report/error.h"
 #include "platform/atomic_file.h"
 #include "platform/utf8_path.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: code pages: text to and from UTF-8 through tables built once from the system's conversion,
 // or for the multi-byte ones through the system's conversion of the whole text; the language drivers.
-#include "formats/codepage.h"
+#include "text/codepage.h"
 
 #include "platform/code_page_tables.h"
 #include "platform/multi_byte_text.h"
@@ -360,6 +360,11 @@ int codePageByteExactly(char32_t c, CodePage cp)
     const CodePageTable& table = tableFor(cp);
     const unsigned char byte = c < 0x10000 ? table.fromUnicode[c] : 0;
     return byte != 0 && table.toUnicode[byte] == c ? byte : -1;
+}
+
+std::string quotedText(std::string_view ansiText)
+{
+    return "'" + codePageToUtf8(ansiText) + "'";
 }
 
 std::string recode(std::string_view bytes, CodePage from, CodePage to)

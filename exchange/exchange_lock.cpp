@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the run lock of the exchange folder, as the runs meet it.
-#include "formats/exchange_lock.h"
+#include "exchange/exchange_lock.h"
 
-#include "formats/error.h"
+#include "report/error.h"
 #include "platform/utf8_path.h"
 
 namespace enlazio {

@@ -16,7 +16,7 @@
 namespace enlazio {
 
 namespace xml {
-class XmlContentEncoder; // formats/xml_content_writer.h
+class XmlContentEncoder; // xml/xml_content_writer.h
 class XmlContentWriter;
 }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the exchange tables as the conversions and the import see them: create, append, walk, filter, look up.
-#include "formats/dbf_table.h"
+#include "dbase/dbf_table.h"
 
-#include "formats/dbf_format.h"
-#include "formats/error.h"
-#include "formats/int_conversion.h"
-#include "formats/win_path.h"
+#include "dbase/dbf_format.h"
+#include "report/error.h"
+#include "text/int_conversion.h"
+#include "platform/windows_paths.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/utf8_path.h"

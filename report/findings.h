@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <limits>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace enlazio {
@@ -20,8 +19,5 @@ struct Finding {
 // One line each, "PROFT: <message>"; past maxLines, one more line saying how many are left out.
 std::string findingsText(const std::vector<Finding>& findings,
                          std::size_t maxLines = std::numeric_limits<std::size_t>::max());
-
-// A value from the tables or the document (Windows-1252) quoted for a message, in UTF-8: 'GARC'.
-std::string quotedText(std::string_view ansiText);
 
 } // namespace enlazio

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the copies of the exchange tables kept before each export, listed and put back.
-#include "formats/exchange_backup.h"
+#include "exchange/exchange_backup.h"
 
-#include "formats/dbf_format.h"
-#include "formats/dbf_table.h"
-#include "formats/error.h"
-#include "formats/exchange_lock.h"
-#include "formats/win_path.h"
+#include "dbase/dbf_format.h"
+#include "dbase/dbf_table.h"
+#include "report/error.h"
+#include "exchange/exchange_lock.h"
+#include "platform/windows_paths.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/user_data.h"

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Purpose: table files on Windows: opened unshared, as the timetable program's engine opens them.
-#include "formats/dbf_format.h"
+#include "platform/file_system.h"
 
 #include "platform/win32/system_error.h"
 
 #include <windows.h>
 
-namespace enlazio::dbf {
+namespace enlazio::platform {
 namespace {
 
-class OsStream final : public Stream {
+class OsStream final : public File {
 public:
     explicit OsStream(HANDLE file) : m_file(file) {}
     ~OsStream() override { ::CloseHandle(m_file); }
@@ -20,7 +20,7 @@ public:
     {
         LARGE_INTEGER size {};
         if (!::GetFileSizeEx(m_file, &size)) {
-            m_error = platform::systemMessage(::GetLastError());
+            m_error = systemMessage(::GetLastError());
             return std::nullopt;
         }
         return static_cast<std::uint64_t>(size.QuadPart);
@@ -36,7 +36,7 @@ public:
             if (!::ReadFile(m_file, out, chunk, &got, &at)) {
                 const DWORD error = ::GetLastError();
                 m_error = error == ERROR_HANDLE_EOF ? "el archivo termina antes de lo esperado"
-                                                    : platform::systemMessage(error);
+                                                    : systemMessage(error);
                 return false;
             }
             if (got == 0) {
@@ -58,7 +58,7 @@ public:
             const DWORD chunk = size > kChunk ? kChunk : static_cast<DWORD>(size);
             DWORD put = 0;
             if (!::WriteFile(m_file, in, chunk, &put, &at)) {
-                m_error = platform::systemMessage(::GetLastError());
+                m_error = systemMessage(::GetLastError());
                 return false;
             }
             if (put == 0) {
@@ -94,7 +94,7 @@ private:
 
 class OsFileSystem final : public FileSystem {
 public:
-    std::unique_ptr<Stream> open(const std::filesystem::path& path, OpenMode mode, IoError& error) override
+    std::unique_ptr<File> open(const std::filesystem::path& path, OpenMode mode, IoError& error) override
     {
         DWORD access = GENERIC_READ;
         DWORD disposition = OPEN_EXISTING;
@@ -113,7 +113,7 @@ public:
             const DWORD code = ::GetLastError();
             error.notFound = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
             error.inUse = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
-            error.reason = platform::systemMessage(code);
+            error.reason = systemMessage(code);
             return nullptr;
         }
         return std::make_unique<OsStream>(file);
@@ -127,7 +127,7 @@ public:
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
             return true;
         error.inUse = code == ERROR_SHARING_VIOLATION;
-        error.reason = platform::systemMessage(code);
+        error.reason = systemMessage(code);
         return false;
     }
 };
@@ -140,4 +140,4 @@ FileSystem& osFileSystem()
     return fs;
 }
 
-} // namespace enlazio::dbf
+} // namespace enlazio::platform

@@ -84,6 +84,8 @@ std::size_t utf8ToCodePage(std::string_view utf8, CodePage cp, char* out);
 std::size_t utf8ToCodePage(std::string_view utf8, CodePage cp, char* out, bool* inexact);
 // 8-bit or multi-byte text to UTF-8; bytes the code page leaves undefined map to U+FFFD.
 std::string codePageToUtf8(std::string_view bytes, CodePage cp = kAnsiCodePage);
+// A value from the tables or the document (Windows-1252) quoted for a message, in UTF-8: 'GARC'.
+std::string quotedText(std::string_view ansiText);
 // 8-bit text from one code page to another (through Unicode), converted as above.
 std::string recode(std::string_view bytes, CodePage from, CodePage to);
 

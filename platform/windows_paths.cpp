@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: names matched as Windows matches them, and the exchange folder.
-#include "formats/win_path.h"
+#include "platform/windows_paths.h"
 
 #include "platform/utf8_path.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Purpose: reads the dBase variants a timetable program may write: header checks, field layout, values.
-#include "formats/dbf_format.h"
+#include "dbase/dbf_format.h"
 
-#include "formats/error.h"
+#include "report/error.h"
 #include "platform/utf8_path.h"
 
 #include <algorithm>

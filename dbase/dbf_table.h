@@ -2,7 +2,7 @@
 // Purpose: the table layer the conversions and the import use, over our dBase reader and writer.
 #pragma once
 
-#include "formats/codepage.h"
+#include "text/codepage.h"
 
 #include <cstddef>
 #include <cstdint>

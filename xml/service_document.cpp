@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the service document as a tree for the import: load safely, rewrite, save atomically.
-#include "formats/service_document.h"
+#include "xml/service_document.h"
 
-#include "formats/codepage.h"
-#include "formats/error.h"
-#include "formats/xml_content_writer.h"
-#include "formats/xml_support.h"
+#include "text/codepage.h"
+#include "report/error.h"
+#include "xml/xml_content_writer.h"
+#include "xml/xml_support.h"
 #include "platform/atomic_file.h"
 
 #include <libxml/globals.h>

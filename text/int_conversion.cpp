@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: text to 32-bit integer with the platform's syntax: sign, decimal, or hexadecimal after $/x/0x.
-#include "formats/int_conversion.h"
+#include "text/int_conversion.h"
 
-#include "formats/codepage.h"
-#include "formats/error.h"
+#include "text/codepage.h"
+#include "report/error.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: table files on POSIX systems: positioned reads and writes, and the advisory lock (flock).
-#include "formats/dbf_format.h"
+#include "platform/file_system.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace enlazio::dbf {
+namespace enlazio::platform {
 namespace {
 
-class OsStream final : public Stream {
+class OsStream final : public File {
 public:
     explicit OsStream(int fd) : m_fd(fd) {}
     ~OsStream() override { ::close(m_fd); } // closing drops the lock too
@@ -94,7 +94,7 @@ private:
 
 class OsFileSystem final : public FileSystem {
 public:
-    std::unique_ptr<Stream> open(const std::filesystem::path& path, OpenMode mode,
+    std::unique_ptr<File> open(const std::filesystem::path& path, OpenMode mode,
                                  IoError& error) override
     {
         int flags = O_CLOEXEC;
@@ -138,4 +138,4 @@ FileSystem& osFileSystem()
     return fs;
 }
 
-} // namespace enlazio::dbf
+} // namespace enlazio::platform

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Purpose: elements written straight into a saved document: the save's escaping and its encoding's converter, per byte.
-#include "formats/xml_content_writer.h"
+#include "xml/xml_content_writer.h"
 
-#include "formats/codepage.h"
+#include "text/codepage.h"
 
 #include <libxml/encoding.h>
 #include <libxml/tree.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: file input, error collection and error texts shared by the document read and the tree.
-#include "formats/xml_support.h"
+#include "xml/xml_support.h"
 
-#include "formats/error.h"
-#include "formats/xml_encodings.h"
+#include "report/error.h"
+#include "xml/xml_encodings.h"
 #include "platform/files.h"
 
 #include <cerrno>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Purpose: writes dBase III tables: an empty table with its descriptors, then records appended one by one.
-#include "formats/dbf_format.h"
+#include "dbase/dbf_format.h"
 
-#include "formats/error.h"
+#include "report/error.h"
 #include "platform/local_date.h"
 #include "platform/utf8_path.h"
 

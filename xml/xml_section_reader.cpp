@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the export's read of the service document: one streaming pass that keeps only the six sections' values.
-#include "formats/codepage.h"
-#include "formats/error.h"
-#include "formats/service_document.h"
-#include "formats/xml_support.h"
+#include "text/codepage.h"
+#include "report/error.h"
+#include "xml/service_document.h"
+#include "xml/xml_support.h"
 #include "platform/bulk_memory.h"
 
 #include <libxml/entities.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Purpose: windows-1252 for libxml2, from the tool's code page table, the same on every build.
-#include "formats/xml_encodings.h"
+#include "xml/xml_encodings.h"
 
-#include "formats/codepage.h"
+#include "text/codepage.h"
 
 #include <libxml/encoding.h>
 

@@ -2,7 +2,8 @@
 // Purpose: the dBase file format itself: limits, header, field values, and a reader and writer in layers.
 #pragma once
 
-#include "formats/codepage.h"
+#include "platform/file_system.h"
+#include "text/codepage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -98,40 +99,13 @@ CodePage codePageOf(std::uint8_t languageDriver, std::string_view level7DriverNa
 Header parseHeader(const std::vector<std::uint8_t>& headerBytes, std::uint64_t fileSize,
                    const std::string& fileLabel, std::optional<CodePage> codePage = std::nullopt);
 
-// The I/O seam: the operating system by default; tests inject memory files and failing writes.
-
-enum class OpenMode { Read, ReadWrite, Create };
-
-struct IoError {
-    std::string reason; // the operating system's words
-    bool notFound = false;
-    bool inUse = false; // another program holds the file open (Windows opens tables unshared)
-};
-
-class Stream {
-public:
-    virtual ~Stream() = default;
-    virtual std::optional<std::uint64_t> size() = 0;
-    // All or nothing: false on an error or a short transfer; lastError() then says why.
-    virtual bool readAt(std::uint64_t offset, void* data, std::size_t size) = 0;
-    virtual bool writeAt(std::uint64_t offset, const void* data, std::size_t size) = 0;
-    // Exclusive advisory lock held until the stream is destroyed; false when another
-    // handle (of this or another process) holds it.
-    virtual bool tryLockExclusive() = 0;
-    virtual std::string lastError() const = 0;
-};
-
-class FileSystem {
-public:
-    virtual ~FileSystem() = default;
-    // nullptr on failure, with the reason in error.
-    virtual std::unique_ptr<Stream> open(const std::filesystem::path& path, OpenMode mode,
-                                         IoError& error) = 0;
-    // True when the file is gone afterwards (a missing file counts as removed).
-    virtual bool remove(const std::filesystem::path& path, IoError& error) = 0;
-};
-
-FileSystem& osFileSystem();
+// Files come and go through the file-system seam: the operating system's by default;
+// tests pass memory files and failing writes.
+using platform::FileSystem;
+using platform::IoError;
+using platform::OpenMode;
+using Stream = platform::File;
+using platform::osFileSystem;
 
 // A table file opened, locked when asked, and its header read and checked: how the reader
 // and the appender both start. Throws Error(FileNotFound), (TableIo), (TableLocked) or

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: findings as the window and the command line show them.
-#include "formats/findings.h"
-
-#include "formats/codepage.h"
+#include "report/findings.h"
 
 namespace enlazio {
 
@@ -20,11 +18,6 @@ std::string findingsText(const std::vector<Finding>& findings, std::size_t maxLi
         ++shown;
     }
     return text;
-}
-
-std::string quotedText(std::string_view ansiText)
-{
-    return "'" + codePageToUtf8(ansiText) + "'";
 }
 
 } // namespace enlazio
