@@ -3,7 +3,7 @@
 #include "exchange/exchange_backup.h"
 
 #include "dbase/dbf_format.h"
-#include "dbase/dbf_table.h"
+#include "exchange/exchange_tables.h"
 #include "report/error.h"
 #include "exchange/exchange_lock.h"
 #include "platform/windows_paths.h"

@@ -4,7 +4,8 @@
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "dbase/dbf_table.h"
+#include "exchange/exchange_tables.h"
+#include "dbase/table_writer.h"
 
 #include <string>
 

@@ -5,7 +5,8 @@
 #include "export/table_layouts.h"
 
 #include "text/codepage.h"
-#include "dbase/dbf_table.h"
+#include "exchange/exchange_tables.h"
+#include "dbase/table_writer.h"
 
 #include <string>
 #include <unordered_set>

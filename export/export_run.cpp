@@ -7,6 +7,7 @@
 #include "report/error.h"
 #include "exchange/exchange_backup.h"
 #include "exchange/exchange_lock.h"
+#include "exchange/exchange_tables.h"
 #include "report/findings.h"
 #include "platform/windows_paths.h"
 #include "platform/files.h"

@@ -5,7 +5,8 @@
 #include "export/table_layouts.h"
 
 #include "text/day_letters.h"
-#include "dbase/dbf_table.h"
+#include "exchange/exchange_tables.h"
+#include "dbase/table_writer.h"
 
 #include <algorithm>
 #include <string>

@@ -2,7 +2,7 @@
 // Purpose: names and field layouts of the six exchange tables the export writes and the import reads.
 #pragma once
 
-#include "dbase/dbf_table.h"
+#include "dbase/table_layout.h"
 
 #include <array>
 #include <string_view>

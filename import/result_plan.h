@@ -2,7 +2,7 @@
 // Purpose: what the seven tables put in the new output part, read once per run, before any of it is written.
 #pragma once
 
-#include "dbase/dbf_table.h"
+#include "dbase/table_component.h"
 #include "report/findings.h"
 
 #include <cstddef>

@@ -3,7 +3,8 @@
 #include "app/qt/qt_main_form.h"
 #include "export/conversions.h"
 #include "fake_desktop.h"
-#include "dbase/dbf_table.h"
+#include "exchange/exchange_tables.h"
+#include "dbase/table_writer.h"
 #include "platform/windows_paths.h"
 #include "import/result_document.h"
 

@@ -2,7 +2,6 @@
 // Purpose: the real window and message box on an X server: a run's findings behind "Proceso finalizado", and none after a clean run.
 #include "app/qt/qt_desktop.h"
 #include "app/qt/qt_main_form.h"
-#include "dbase/dbf_table.h"
 #include "platform/windows_paths.h"
 
 #include <QApplication>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the table layer on real files: creation procedure, writer, components, filter, locks, lookups.
-#include "dbase/dbf_table.h"
+#include "exchange/exchange_tables.h"
+#include "dbase/table_writer.h"
+#include "dbase/table_component.h"
+#include "dbase/first_match_index.h"
 
 #include "dbase/dbf_format.h"
 #include "report/error.h"

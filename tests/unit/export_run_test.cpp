@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the export run over real documents: existence test, encodings, rebuilt files, failure half-way.
 #include "export/conversions.h"
+
+#include "dbase/table_writer.h"
+#include "exchange/exchange_tables.h"
 #include "export/table_layouts.h"
 
 #include "export_test_support.h"

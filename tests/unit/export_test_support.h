@@ -4,7 +4,7 @@
 #pragma once
 
 #include "text/codepage.h"
-#include "dbase/dbf_table.h"
+#include "dbase/table_component.h"
 #include "xml/service_document.h"
 #include "temp_folder.h"
 

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "export/table_layouts.h"
-#include "dbase/dbf_table.h"
+#include "exchange/exchange_tables.h"
+#include "dbase/table_writer.h"
 #include "platform/utf8_path.h"
 #include "temp_folder.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the texts the import plan reads without a copy are textAt's, and are offered only where the bytes are that text.
-#include "dbase/dbf_table.h"
+#include "dbase/table_component.h"
+#include "dbase/table_layout.h"
 #include "import_fixture.h"
 
 #include <gtest/gtest.h>

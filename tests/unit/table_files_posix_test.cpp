@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: what POSIX table files allow that Windows' unshared ones do not: reading a table while
 // it is written, and Debian's own dBase reader run beside ours.
-#include "dbase/dbf_table.h"
+#include "exchange/exchange_tables.h"
+#include "dbase/table_writer.h"
+#include "dbase/table_component.h"
 
 #include "dbase/dbf_format.h"
 #include "temp_folder.h"

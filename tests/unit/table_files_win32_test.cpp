@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Purpose: Windows table files are opened unshared: while the tool writes or reads a table, nobody
 // else opens it, and a table another program holds stops the tool with the table's name.
-#include "dbase/dbf_table.h"
+#include "exchange/exchange_tables.h"
+#include "dbase/table_writer.h"
+#include "dbase/table_component.h"
 
 #include "dbase/dbf_format.h"
 #include "report/error.h"

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// Purpose: one of the window's table components: a table opened exclusively, walked, filtered and read by row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace enlazio {
+
+// One of the window's table components: opened exclusively (an advisory lock that a
+// second instance respects), read from the first record, with the filter "PROF= 'O''B'".
+// Records flagged deleted are hidden. Text comes back in Windows-1252 without trailing blanks.
+class TableComponent {
+public:
+    TableComponent(std::string componentName, std::string tableName);
+    ~TableComponent();
+    TableComponent(const TableComponent&) = delete;
+    TableComponent& operator=(const TableComponent&) = delete;
+
+    const std::string& name() const;      // "wwTableSoluc"
+    const std::string& tableName() const; // "SOLUC"
+
+    void open(const std::filesystem::path& folder); // no-op when open
+    void close();                                   // no-op when closed
+    bool isOpen() const;
+
+    void first();
+    void next();
+    bool eof() const;
+
+    // Throws Error(FieldNotFound) "<component>: No se encuentra el campo '<FIELD>'".
+    std::size_t fieldIndex(std::string_view field) const;
+    std::string asString(std::string_view field) const;
+    std::int32_t asInteger(std::string_view field) const; // half to even; empty gives 0
+    double asFloat(std::string_view field) const;
+
+    // Filter text "FIELD= 'text'" with quotes doubled; exact comparison, case and blanks significant.
+    void setFilter(std::string_view filterText);
+    void setFiltered(bool on); // leaves the table on its first visible record
+
+    // Direct access for lookups: visible records (not deleted) in table order.
+    std::size_t rowCount() const;
+    std::string textAt(std::size_t row, std::size_t fieldIndex) const;   // as asString
+    std::int32_t integerAt(std::size_t row, std::size_t fieldIndex) const; // as asInteger
+    // textAt without a copy, where the stored bytes are that text already: a character field
+    // of a Windows-1252 table that is never null. nullopt elsewhere (take textAt then). Valid
+    // while the table stays open.
+    std::optional<std::string_view> textViewAt(std::size_t row, std::size_t fieldIndex) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Builds the filter text for a teacher code: "PROF= 'O''B'".
+std::string filterText(std::string_view field, std::string_view ansiValue);
+
+} // namespace enlazio

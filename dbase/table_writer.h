@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// Purpose: a conversion's own table object: records appended to a table made empty for it, stored a run at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace enlazio {
+
+// A conversion's own table object: opened on a table made by createTable, appends records.
+// Text passed in and out is Windows-1252. Posted records are stored a run at a time, and
+// all of them by close() or the destructor; the header's record count follows right after
+// every run stored, so a run that stops half-way leaves a valid table holding every
+// record posted before (a failing write: every record before the one that failed).
+class TableWriter {
+public:
+    TableWriter(std::filesystem::path folder, std::string name);
+    ~TableWriter(); // closes
+    TableWriter(const TableWriter&) = delete;
+    TableWriter& operator=(const TableWriter&) = delete;
+
+    void open();                    // no-op when open
+    void append();                  // a new record, every field empty, becomes current
+    void setText(std::string_view field, std::string_view ansiText); // cut to width; empty stays empty
+    void setFloat(std::string_view field, double value);
+    void setInteger(std::string_view field, std::int32_t value); // a numeric field, as N(11,0) keeps it
+    double getFloat(std::string_view field) const; // as stored in the current record; 0 when never set
+    void post();                    // stores the current record after the others
+    void close();                   // no-op when closed
+    std::size_t recordCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace enlazio
