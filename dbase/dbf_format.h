@@ -99,12 +99,13 @@ CodePage codePageOf(std::uint8_t languageDriver, std::string_view level7DriverNa
 Header parseHeader(const std::vector<std::uint8_t>& headerBytes, std::uint64_t fileSize,
                    const std::string& fileLabel, std::optional<CodePage> codePage = std::nullopt);
 
-// Files come and go through the file-system seam: the operating system's by default;
-// tests pass memory files and failing writes.
+// Files come and go through the file-system seam: the current one, the operating system's
+// unless a test put another in place; tests also pass memory files and failing writes.
 using platform::FileSystem;
 using platform::IoError;
 using platform::OpenMode;
 using Stream = platform::File;
+using platform::fileSystem;
 using platform::osFileSystem;
 
 // A table file opened, locked when asked, and its header read and checked: how the reader

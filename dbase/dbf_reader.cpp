@@ -470,14 +470,14 @@ std::optional<std::int64_t> roundHalfEven(std::string_view decimal)
 
 Reader Reader::open(const std::filesystem::path& file)
 {
-    return open(file, Options {}, osFileSystem());
+    return open(file, Options {}, fileSystem());
 }
 
 Reader Reader::open(const std::filesystem::path& file, std::optional<CodePage> codePage)
 {
     Options options;
     options.codePage = codePage;
-    return open(file, options, osFileSystem());
+    return open(file, options, fileSystem());
 }
 
 OpenedTable openTable(const std::filesystem::path& file, OpenMode mode, bool lock, std::optional<CodePage> codePage,

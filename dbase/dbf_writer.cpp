@@ -77,12 +77,12 @@ void checkFields(const std::string& label, const std::vector<FieldDescriptor>& f
 
 void createFile(const std::filesystem::path& file, const std::vector<FieldDescriptor>& fields)
 {
-    createFile(file, fields, kAnsiLanguageDriver, osFileSystem());
+    createFile(file, fields, kAnsiLanguageDriver, fileSystem());
 }
 
 void createFile(const std::filesystem::path& file, const std::vector<FieldDescriptor>& fields, std::uint8_t languageDriver)
 {
-    createFile(file, fields, languageDriver, osFileSystem());
+    createFile(file, fields, languageDriver, fileSystem());
 }
 
 void createFile(const std::filesystem::path& file, const std::vector<FieldDescriptor>& fields, std::uint8_t languageDriver,
@@ -129,7 +129,7 @@ void createFile(const std::filesystem::path& file, const std::vector<FieldDescri
 
 Appender Appender::open(const std::filesystem::path& file)
 {
-    return open(file, osFileSystem());
+    return open(file, fileSystem());
 }
 
 Appender Appender::open(const std::filesystem::path& file, FileSystem& fs)

@@ -228,7 +228,7 @@ void TableComponent::open(const fs::path& folder)
     dbf::Reader::Options options;
     options.exclusive = true;
     try {
-        m_impl->reader = dbf::Reader::open(*found, options, dbf::osFileSystem());
+        m_impl->reader = dbf::Reader::open(*found, options, dbf::fileSystem());
     } catch (const Error& e) {
         m_impl->fail(e.code(), e.what());
     }

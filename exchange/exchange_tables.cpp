@@ -4,7 +4,7 @@
 
 #include "dbase/dbf_format.h"
 #include "dbase/table_values.h"
-#include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
@@ -23,12 +23,12 @@ TableFiles findTableFiles(const fs::path& folder, std::string_view name, std::er
 {
     const std::string base = baseName(name);
     TableFiles found;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = utf8Path(it->path().filename());
+    for (const platform::FolderEntry& it : platform::fileSystem().list(folder, ec)) {
+        const std::string entry = utf8Path(it.path.filename());
         if (equalsIgnoringAsciiCase(entry, base + ".DBF"))
-            found.tables.push_back(it->path());
+            found.tables.push_back(it.path);
         else if (equalsIgnoringAsciiCase(entry, base + ".MDX"))
-            found.indexes.push_back(it->path());
+            found.indexes.push_back(it.path);
     }
     return found;
 }
@@ -37,8 +37,7 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
 {
     const std::string base = baseName(name);
     const fs::path target = folder / (base + ".DBF");
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
+    if (!platform::isFolder(folder))
         throw Error(ErrorCode::TableIo,
                     "No se puede crear la tabla " + utf8Path(target) + ": no existe la carpeta " + utf8Path(folder));
 
@@ -52,14 +51,16 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
     }
 
     // Every spelling of NAME.DBF and NAME.MDX is the same file to the timetable program.
+    std::error_code ec;
     const auto [tables, indexes] = findTableFiles(folder, base, ec);
     if (ec)
         throw Error(ErrorCode::TableIo, "No se puede leer la carpeta " + utf8Path(folder) + ": " + ec.message());
 
     // A table file made read-only stays as it is, as the timetable program's engine would
     // leave it, rather than be deleted (the folder's permission would allow that).
+    dbf::FileSystem& io = dbf::fileSystem();
     for (const fs::path& table : tables) {
-        if (platform::isReadOnlyFile(table))
+        if (io.isReadOnly(table))
             throw Error(ErrorCode::TableIo, "No se puede crear la tabla " + utf8Path(target) + ": " + utf8Path(table)
                                                 + " es de solo lectura");
     }
@@ -67,7 +68,6 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
         return Error(ErrorCode::TableLocked, "No se puede crear la tabla " + utf8Path(target) + ": " + utf8Path(table)
                                                  + " está abierta en otro programa");
     };
-    dbf::FileSystem& io = dbf::osFileSystem();
     std::vector<std::unique_ptr<dbf::Stream>> held;
     for (const fs::path& table : tables) {
         dbf::IoError error;
@@ -96,9 +96,9 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
                     throw Error(ErrorCode::TableIo, "No se puede borrar " + utf8Path(file) + ": " + error.reason);
                 }
             }
-        std::string reason;
-        if (!platform::replaceFile(fresh, target, reason))
-            throw Error(ErrorCode::TableIo, "No se puede crear la tabla " + utf8Path(target) + ": " + reason);
+        dbf::IoError error;
+        if (!io.replace(fresh, target, error))
+            throw Error(ErrorCode::TableIo, "No se puede crear la tabla " + utf8Path(target) + ": " + error.reason);
     } catch (...) {
         dbf::IoError ignored;
         io.remove(fresh, ignored);

@@ -10,7 +10,7 @@
 #include "exchange/exchange_tables.h"
 #include "report/findings.h"
 #include "platform/windows_paths.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/utf8_path.h"
 
 #include <system_error>
@@ -52,16 +52,16 @@ namespace {
 // What would stop the run in the exchange folder before or at its first table.
 void reviewExchangeFolder(const std::filesystem::path& exchange, std::vector<Finding>& findings)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(exchange, ec)) {
+    if (!platform::isFolder(exchange)) {
         findings.push_back({"carpeta_ausente", "", 0,
                             "no existe la carpeta de intercambio " + utf8Path(exchange)
                                 + ": la exportación se detendrá sin escribir ninguna tabla"});
         return;
     }
+    std::error_code ec;
     for (const std::string_view table : kExportTables) {
         for (const std::filesystem::path& file : findTableFiles(exchange, table, ec).tables) {
-            if (platform::isReadOnlyFile(file))
+            if (platform::fileSystem().isReadOnly(file))
                 findings.push_back({"tabla_solo_lectura", std::string(table), 0,
                                     utf8Path(file) + " es de solo lectura: la exportación se detendrá en esta "
                                                      "tabla, con las anteriores ya reconstruidas"});

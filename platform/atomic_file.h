@@ -11,12 +11,20 @@
 
 namespace enlazio::platform {
 
+// What becomes of the file being replaced, beyond its content.
+enum class Replace {
+    Name, // a new file under the target's name, a symbolic link there replaced as itself
+    // A symbolic link still leads to the file, which is replaced where the link points; the
+    // file keeps its permission bits (a new one gets the system's usual ones).
+    KeepLinkAndPermissions,
+};
+
 // A new, hidden file in the target's folder. commit() flushes it to the disk and renames it
 // over the target; until then the target keeps its old content, and a file never committed
-// is removed when this goes.
+// is removed when this goes. Everything goes through the current file system.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const std::filesystem::path& target);
+    explicit ReplacingFile(const std::filesystem::path& target, Replace how = Replace::Name);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -52,9 +60,5 @@ inline std::string hiddenTemporaryName(const std::filesystem::path& target, cons
     name += ".tmp";
     return name;
 }
-
-// Renames from over to, replacing a file that is there, the change written through to the
-// disk before it returns. False (and reason) on failure, with both files as they were.
-bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string& reason);
 
 } // namespace enlazio::platform

@@ -10,10 +10,10 @@ namespace enlazio::platform {
 // The name of the lock file in the exchange folder, there only while a run holds it.
 inline constexpr const char* kRunLockFileName = "ENLAZIO.LCK";
 
-// Byte 0 of the lock file, locked for writing: the POSIX build with an open-file-description
-// lock (fcntl), the Windows build with LockFileEx, which Wine turns into the same kind of
-// lock on the same file, so runs of either build, in this process or another, exclude
-// each other.
+// Byte 0 of the lock file, locked for writing through the file system (file_system.h): the
+// POSIX build with an open-file-description lock (fcntl), the Windows build with LockFileEx,
+// which Wine turns into the same kind of lock on the same file, so runs of either build, in
+// this process or another, exclude each other.
 class FolderRunLock {
 public:
     enum class State {

@@ -2,6 +2,7 @@
 // Purpose: names matched as Windows matches them, and the exchange folder.
 #include "platform/windows_paths.h"
 
+#include "platform/file_system.h"
 #include "platform/utf8_path.h"
 
 #include <string>
@@ -13,17 +14,17 @@ namespace enlazio {
 
 std::optional<fs::path> findCaseInsensitive(const fs::path& dir, std::string_view name)
 {
-    std::error_code ec;
     fs::path exact = dir / pathFromUtf8(name);
-    if (fs::exists(fs::symlink_status(exact, ec)))
+    if (platform::exists(exact))
         return exact;
     std::optional<fs::path> found;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = utf8Path(it->path().filename());
+    std::error_code ec;
+    for (const platform::FolderEntry& it : platform::fileSystem().list(dir, ec)) {
+        const std::string entry = utf8Path(it.path.filename());
         if (equalsIgnoringAsciiCase(entry, name)) {
             // Several spellings may exist; take the smallest name so the choice is stable.
             if (!found || entry < utf8Path(found->filename()))
-                found = it->path();
+                found = it.path;
         }
     }
     return found;
@@ -50,8 +51,7 @@ bool fileExists(const fs::path& path)
 {
     if (path.empty())
         return false;
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    return platform::isRegularFile(path);
 }
 
 } // namespace enlazio

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: table files on POSIX systems: positioned reads and writes, and the advisory lock (flock).
+// Purpose: the file system on POSIX systems: positioned reads and writes, fsync, rename with the folder synced, flock and open-file-description locks.
 #include "platform/file_system.h"
 
 #include <cerrno>
@@ -9,13 +9,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
+
 namespace enlazio::platform {
 namespace {
 
 class OsStream final : public File {
 public:
     explicit OsStream(int fd) : m_fd(fd) {}
-    ~OsStream() override { ::close(m_fd); } // closing drops the lock too
+    ~OsStream() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing drops the locks too
+    }
     OsStream(const OsStream&) = delete;
     OsStream& operator=(const OsStream&) = delete;
 
@@ -69,6 +75,15 @@ public:
         return true;
     }
 
+    bool sync() override { return ok(::fsync(m_fd) == 0); }
+
+    bool close() override
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ok(::close(fd) == 0);
+    }
+
     bool tryLockExclusive() override
     {
         // flock, not fcntl: its locks belong to the open file, so two handles in one
@@ -85,23 +100,61 @@ public:
         return true;
     }
 
+    LockResult lockFirstByte() override
+    {
+        // Open-file-description locks, not flock: they are the ones Wine's LockFileEx meets,
+        // and unlike classic fcntl locks two of them in one process exclude each other too.
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 1;
+        int result;
+        do {
+            result = ::fcntl(m_fd, F_OFD_SETLK, &lock);
+        } while (result != 0 && errno == EINTR);
+        if (result == 0)
+            return LockResult::Held;
+        m_error = std::strerror(errno);
+        return errno == EAGAIN || errno == EACCES ? LockResult::Busy : LockResult::Failed;
+    }
+
+    bool setPermissions(unsigned bits) override { return ok(::fchmod(m_fd, static_cast<mode_t>(bits)) == 0); }
+
+    std::optional<FileId> identity() override
+    {
+        struct stat st {};
+        if (!ok(::fstat(m_fd, &st) == 0))
+            return std::nullopt;
+        return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+
     std::string lastError() const override { return m_error; }
 
 private:
+    bool ok(bool done)
+    {
+        if (!done)
+            m_error = std::strerror(errno);
+        return done;
+    }
+
     int m_fd;
     std::string m_error;
 };
 
-class OsFileSystem final : public FileSystem {
+class OsFileSystem final : public StandardFolders {
 public:
-    std::unique_ptr<File> open(const std::filesystem::path& path, OpenMode mode,
-                                 IoError& error) override
+    std::unique_ptr<File> open(const fs::path& path, OpenMode mode, IoError& error) override
     {
         int flags = O_CLOEXEC;
         switch (mode) {
-        case OpenMode::Read: flags |= O_RDONLY; break;
+        case OpenMode::Read:
+        case OpenMode::ReadShared: flags |= O_RDONLY; break;
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+        case OpenMode::Shared: flags |= O_RDWR | O_CREAT; break;
         }
         int fd;
         do {
@@ -109,6 +162,7 @@ public:
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             error.notFound = errno == ENOENT;
+            error.exists = errno == EEXIST;
             error.reason = std::strerror(errno);
             return nullptr;
         }
@@ -121,12 +175,45 @@ public:
         return std::make_unique<OsStream>(fd);
     }
 
-    bool remove(const std::filesystem::path& path, IoError& error) override
+    std::FILE* openForReading(const fs::path& path) override { return std::fopen(path.c_str(), "rb"); }
+
+    bool remove(const fs::path& path, IoError& error) override
     {
         if (::unlink(path.c_str()) == 0 || errno == ENOENT)
             return true;
         error.reason = std::strerror(errno);
         return false;
+    }
+
+    bool replace(const fs::path& from, const fs::path& to, IoError& error) override
+    {
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            error.reason = std::strerror(errno);
+            return false;
+        }
+        // The rename reaches the disk with the folder's entry; a folder that cannot be opened
+        // or synced (some network file systems) leaves it to the system's own schedule.
+        const fs::path folder = to.parent_path();
+        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+
+    std::optional<FileId> identity(const fs::path& path) override
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return std::nullopt;
+        return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+
+    bool isReadOnly(const fs::path& path) override
+    {
+        // The effective ids, as open() would judge: root may write what its mode bits deny.
+        return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
     }
 };
 

@@ -5,6 +5,8 @@
 #include "dbase/dbf_format.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,7 +51,65 @@ public:
         return true;
     }
 
+    // The rest of the seam, for what the table engine does not use: names only, no folders.
+    std::FILE* openForReading(const std::filesystem::path&) override
+    {
+        errno = ENOENT;
+        return nullptr;
+    }
+    bool replace(const std::filesystem::path& from, const std::filesystem::path& to, dbf::IoError& error) override
+    {
+        auto it = files.find(from.string());
+        if (it == files.end()) {
+            error.notFound = true;
+            error.reason = "No such file or directory";
+            return false;
+        }
+        files[to.string()] = it->second;
+        files.erase(from.string());
+        return true;
+    }
+    platform::FileStatus status(const std::filesystem::path& path) override
+    {
+        platform::FileStatus status;
+        status.type = files.count(path.string()) != 0 ? platform::EntryType::File : platform::EntryType::Missing;
+        return status;
+    }
+    std::optional<std::filesystem::path> readLink(const std::filesystem::path&, dbf::IoError& error) override
+    {
+        error.reason = "Invalid argument";
+        return std::nullopt;
+    }
+    std::optional<platform::FileId> identity(const std::filesystem::path& path) override
+    {
+        auto it = files.find(path.string());
+        if (it == files.end())
+            return std::nullopt;
+        return idOf(*it->second);
+    }
+    bool isReadOnly(const std::filesystem::path&) override { return false; }
+    std::vector<platform::FolderEntry> list(const std::filesystem::path& folder, std::error_code&) override
+    {
+        std::vector<platform::FolderEntry> entries;
+        for (const auto& [name, bytes] : files)
+            if (std::filesystem::path(name).parent_path() == folder)
+                entries.push_back({name, false});
+        return entries;
+    }
+    bool createFolder(const std::filesystem::path&, std::error_code&) override { return false; }
+    void createFolders(const std::filesystem::path&, std::error_code&) override {}
+    void removeAll(const std::filesystem::path&, std::error_code&) override {}
+    void renameFolder(const std::filesystem::path&, const std::filesystem::path&, std::error_code& ec) override
+    {
+        ec = std::make_error_code(std::errc::operation_not_supported);
+    }
+
 private:
+    static platform::FileId idOf(const Bytes& bytes)
+    {
+        return {0, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&bytes))};
+    }
+
     class MemoryStream final : public dbf::Stream {
     public:
         MemoryStream(MemoryFileSystem& fs, std::string path, std::shared_ptr<Bytes> bytes)
@@ -90,6 +150,14 @@ private:
             return true;
         }
         bool tryLockExclusive() override { return m_fs.lockedElsewhere.count(m_path) == 0; }
+        bool sync() override { return true; }
+        bool close() override { return true; }
+        platform::LockResult lockFirstByte() override
+        {
+            return tryLockExclusive() ? platform::LockResult::Held : platform::LockResult::Busy;
+        }
+        bool setPermissions(unsigned) override { return true; }
+        std::optional<platform::FileId> identity() override { return idOf(*m_bytes); }
         std::string lastError() const override { return m_error; }
 
     private:
