@@ -4,7 +4,7 @@
 #include "cli/run_command.h"
 
 #include "export/table_layouts.h"
-#include "exchange/exchange_backup.h"
+#include "exchange/exchange_restore.h"
 #include "platform/utf8_path.h"
 
 #include <algorithm>

@@ -49,13 +49,4 @@ std::vector<BackupInfo> listBackups(const std::filesystem::path& root);
 // The base name a table file stands for: "asignomt.dbf" is "ASIGNOMT".
 std::string tableOfFile(std::string_view fileName);
 
-// Puts every table the copy holds back into exchange, each replaced whole. Refuses, with
-// nothing replaced, while another program holds one of those tables open or when the folder
-// does not exist. The tables it is about to replace are first copied under keepCurrentIn, as
-// before an export, so that a restore too can be undone; without that copy nothing is
-// replaced. Holds the exchange folder's run lock throughout. Returns the tables put back, as
-// in tableOfFile. Throws Error(BackupFailed), (ExchangeBusy) or (TableLocked).
-std::vector<std::string> restoreBackup(const BackupInfo& backup, const std::filesystem::path& exchange,
-                                       const std::filesystem::path& keepCurrentIn);
-
 } // namespace enlazio

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the copies of the exchange tables: made whole or not at all, the last ten kept, put back byte for byte.
 #include "exchange/exchange_backup.h"
+#include "exchange/exchange_restore.h"
 
 #include "dbase/dbf_format.h"
 #include "report/error.h"
