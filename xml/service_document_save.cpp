@@ -7,6 +7,7 @@
 #include "xml/xml_content_writer.h"
 #include "xml/xml_support.h"
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -77,8 +78,7 @@ bool emptyAsPair(xmlDocPtr doc)
 
 void refuseSource(const std::filesystem::path& target, const std::filesystem::path& source)
 {
-    std::error_code ec;
-    if (std::filesystem::equivalent(target, source, ec))
+    if (platform::sameFile(target, source))
         throwWriteError(target, "es el documento de origen, que no se modifica");
 }
 

@@ -4,7 +4,7 @@
 
 #include "report/error.h"
 #include "xml/xml_encodings.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -56,12 +56,13 @@ InputFile::InputFile(const std::filesystem::path& path)
 {
     // Every read of a document starts here: its encoding must be known before its first byte.
     registerEncodings();
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (platform::isFolder(path)) {
         throw Error(ErrorCode::FileNotFound,
                     "No se puede abrir el documento \"" + displayPath(path) + "\": es una carpeta, no un archivo");
     }
-    m_file = platform::openForReading(path);
+    // A C stream from the file system rather than its File: errno's words are the ones the
+    // user has always read when a document cannot be opened or read, on both systems.
+    m_file = platform::fileSystem().openForReading(path);
     if (m_file == nullptr) {
         throw Error(ErrorCode::FileNotFound,
                     "No se puede abrir el documento \"" + displayPath(path) + "\": " + systemReason(errno));
