@@ -6,7 +6,6 @@
 
 #include "export/conversions.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,21 +35,10 @@ constexpr const char* kUsage
 
 int cmdExportar(const std::vector<std::string>& args)
 {
-    return runOnDocument(
-        "exportar", kUsage, args, {"--simular", "--json"},
-        [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
-            const ExportSummary summary = options.simulate ? simulateExport(file, exchange) : runExport(file, exchange);
-            if (options.json) {
-                printJson("exportar", options.simulate, file, summary);
-            } else {
-                std::puts(options.simulate ? "Simulación: no se ha escrito nada" : "Proceso finalizado");
-                for (const TableCount& count : summary.counts)
-                    std::printf("%s: %zu %s\n", count.table.c_str(), count.records,
-                                count.records == 1 ? "registro" : "registros");
-                printFindings(summary.findings);
-            }
-            return options.simulate && !summary.findings.empty() ? kExitFindings : kExitOk;
-        });
+    return runOrSimulate("exportar", kUsage, args,
+                         [](const std::filesystem::path& file, const std::filesystem::path& exchange, bool simulate) {
+                             return exportOutcome(simulate ? simulateExport(file, exchange) : runExport(file, exchange));
+                         });
 }
 
 } // namespace enlazio::cli

@@ -7,9 +7,9 @@
 #include "import/result_document.h"
 #include "platform/utf8_path.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace enlazio::cli {
@@ -36,23 +36,15 @@ constexpr const char* kUsage
 
 int cmdImportar(const std::vector<std::string>& args)
 {
-    return runOnDocument(
-        "importar", kUsage, args, {"--simular", "--json"},
-        [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
-            const ImportSummary summary = options.simulate ? simulateImport(file, exchange) : runImport(file, exchange);
-            if (options.json) {
-                Report report{"importar", options.simulate, utf8Path(file),
-                              {{"EMPLEADO", summary.teachers}, {"ACTIVIDAD", summary.activities}},
-                              summary.findings};
-                printJson(report);
-            } else {
-                std::puts(options.simulate ? "Simulación: no se ha escrito nada" : "Proceso finalizado");
-                std::printf("Documento de resultado: %s\n", utf8Path(summary.resultPath).c_str());
-                std::printf("Secciones de profesor: %zu\n", summary.teachers);
-                std::printf("Entradas de actividad: %zu\n", summary.activities);
-                printFindings(summary.findings);
-            }
-            return options.simulate && !summary.findings.empty() ? kExitFindings : kExitOk;
+    return runOrSimulate(
+        "importar", kUsage, args,
+        [](const std::filesystem::path& file, const std::filesystem::path& exchange, bool simulate) {
+            ImportSummary summary = simulate ? simulateImport(file, exchange) : runImport(file, exchange);
+            return Outcome{{{"EMPLEADO", summary.teachers}, {"ACTIVIDAD", summary.activities}},
+                           "Documento de resultado: " + utf8Path(summary.resultPath) + "\n"
+                               + "Secciones de profesor: " + std::to_string(summary.teachers) + "\n"
+                               + "Entradas de actividad: " + std::to_string(summary.activities) + "\n",
+                           std::move(summary.findings)};
         });
 }
 

@@ -39,15 +39,15 @@ int cmdRevisar(const std::vector<std::string>& args)
     return runOnDocument(
         "revisar", kUsage, args, {"--json"},
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
-            const ExportSummary summary = simulateExport(file, exchange);
+            const Outcome outcome = exportOutcome(simulateExport(file, exchange));
             if (options.json) {
-                printJson("revisar", true, file, summary);
-            } else if (summary.findings.empty()) {
+                printJson("revisar", true, file, outcome);
+            } else if (outcome.findings.empty()) {
                 std::puts("Sin avisos: la exportación no hará nada sin decirlo");
             } else {
-                printFindings(summary.findings);
+                printFindings(outcome.findings);
             }
-            return summary.findings.empty() ? kExitOk : kExitFindings;
+            return outcome.findings.empty() ? kExitOk : kExitFindings;
         });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/utf8_path.h"
 
 #include <cstdio>
+#include <string>
 
 namespace enlazio::cli {
 
@@ -32,35 +33,38 @@ std::string jsonString(std::string_view utf8)
     return out + "\"";
 }
 
-void printJson(const Report& report)
+Outcome exportOutcome(ExportSummary summary)
 {
-    std::string out = "{\"orden\": " + jsonString(report.command);
+    Outcome outcome{{}, {}, std::move(summary.findings)};
+    for (const TableCount& count : summary.counts) {
+        outcome.counts.emplace_back(count.table, count.records);
+        outcome.text += count.table + ": " + std::to_string(count.records)
+            + (count.records == 1 ? " registro\n" : " registros\n");
+    }
+    return outcome;
+}
+
+void printJson(std::string_view command, bool simulated, const std::filesystem::path& document,
+               const Outcome& outcome)
+{
+    std::string out = "{\"orden\": " + jsonString(command);
     out += ", \"simulacion\": ";
-    out += report.simulated ? "true" : "false";
-    out += ", \"documento\": " + jsonString(report.document);
+    out += simulated ? "true" : "false";
+    out += ", \"documento\": " + jsonString(utf8Path(document));
     out += ", \"registros\": {";
-    for (std::size_t i = 0; i < report.counts.size(); ++i) {
+    for (std::size_t i = 0; i < outcome.counts.size(); ++i) {
         out += i == 0 ? "" : ", ";
-        out += jsonString(report.counts[i].first) + ": " + std::to_string(report.counts[i].second);
+        out += jsonString(outcome.counts[i].first) + ": " + std::to_string(outcome.counts[i].second);
     }
     out += "}, \"avisos\": [";
-    for (std::size_t i = 0; i < report.findings.size(); ++i) {
-        const Finding& f = report.findings[i];
+    for (std::size_t i = 0; i < outcome.findings.size(); ++i) {
+        const Finding& f = outcome.findings[i];
         out += i == 0 ? "\n  " : ",\n  ";
         out += "{\"tipo\": " + jsonString(f.kind) + ", \"tabla\": " + jsonString(f.table)
             + ", \"posicion\": " + std::to_string(f.position) + ", \"mensaje\": " + jsonString(f.message) + "}";
     }
-    out += report.findings.empty() ? "]}\n" : "\n]}\n";
+    out += outcome.findings.empty() ? "]}\n" : "\n]}\n";
     std::fputs(out.c_str(), stdout);
-}
-
-void printJson(std::string command, bool simulated, const std::filesystem::path& document,
-               const ExportSummary& summary)
-{
-    Report report{std::move(command), simulated, utf8Path(document), {}, summary.findings};
-    for (const TableCount& count : summary.counts)
-        report.counts.emplace_back(count.table, count.records);
-    printJson(report);
 }
 
 void printFindings(const std::vector<Finding>& findings)

@@ -8,25 +8,25 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace enlazio::cli {
 
-struct Report {
-    std::string command;  // "revisar", "exportar", "importar"
-    bool simulated = false;
-    std::string document; // UTF-8
+// What a run did, or would do when simulated, as its report tells it.
+struct Outcome {
     std::vector<std::pair<std::string, std::size_t>> counts; // what was (or would be) written, in order
+    std::string text; // the same counts as text lines, for the report that is not JSON
     std::vector<Finding> findings;
 };
 
-// The report as one JSON object on standard output.
-void printJson(const Report& report);
+// An export's outcome: its six tables and their records, "PROFT: 12 registros" a line.
+Outcome exportOutcome(ExportSummary summary);
 
-// The report of an export, or of its review or simulation, as JSON.
-void printJson(std::string command, bool simulated, const std::filesystem::path& document,
-               const ExportSummary& summary);
+// The outcome as one JSON object on standard output.
+void printJson(std::string_view command, bool simulated, const std::filesystem::path& document,
+               const Outcome& outcome);
 
 // The findings as text: a heading with their number, then one line each; nothing without any.
 void printFindings(const std::vector<Finding>& findings);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: what the commands share: the version line, --exchange, and the run of exportar and importar.
+// Purpose: what the commands share: the version line, --exchange, a run on a document, and the whole of exportar and importar.
 #include "cli/run_command.h"
 
 #include "cli/commands.h"
@@ -112,6 +112,25 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
         std::fprintf(stderr, "%s\n", failure.what());
         return kExitFailed;
     }
+}
+
+int runOrSimulate(std::string_view command, const char* usage, const std::vector<std::string>& args,
+                  const std::function<Outcome(const std::filesystem::path& file, const std::filesystem::path& exchange,
+                                              bool simulate)>& run)
+{
+    return runOnDocument(
+        command, usage, args, {"--simular", "--json"},
+        [&](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
+            const Outcome outcome = run(file, exchange, options.simulate);
+            if (options.json) {
+                printJson(command, options.simulate, file, outcome);
+            } else {
+                std::puts(options.simulate ? "Simulación: no se ha escrito nada" : "Proceso finalizado");
+                std::fputs(outcome.text.c_str(), stdout);
+                printFindings(outcome.findings);
+            }
+            return options.simulate && !outcome.findings.empty() ? kExitFindings : kExitOk;
+        });
 }
 
 } // namespace enlazio::cli

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Purpose: what the commands share: the version line, --exchange, and for exportar and importar their whole run.
+// Purpose: what the commands share: the version line, --exchange, a run on a document, and the whole of exportar and importar.
 #pragma once
+
+#include "cli/report.h"
 
 #include <filesystem>
 #include <functional>
@@ -43,5 +45,13 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
                   std::initializer_list<std::string_view> flags,
                   const std::function<int(const std::filesystem::path& file, const std::filesystem::path& exchange,
                                           const DocumentOptions& options)>& run);
+
+// The whole of exportar and importar: "FILE [--exchange DIR] [--simular] [--json]" taken as
+// runOnDocument takes it; run makes the run, or only its simulation, and says what it did.
+// That is printed as JSON, or under "Proceso finalizado" (a simulation: that nothing was
+// written) with the findings after it. Exit status 4 when a simulation found anything.
+int runOrSimulate(std::string_view command, const char* usage, const std::vector<std::string>& args,
+                  const std::function<Outcome(const std::filesystem::path& file, const std::filesystem::path& exchange,
+                                              bool simulate)>& run);
 
 } // namespace enlazio::cli

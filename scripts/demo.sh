@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+# Only the two programs: the tests are most of the build, and scripts/test.sh builds them.
+BUILD_TARGETS="enlazio-cli enlazio" bash scripts/setup.sh
 
 cli=build/cli/enlazio-cli
 demo=build/demo

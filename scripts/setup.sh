@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${BUILD_DIR:-build}
+# The targets to build, separated by spaces; all of them (every test too) when unset.
+BUILD_TARGETS=${BUILD_TARGETS:-}
 
 packages=(
   build-essential cmake pkg-config
@@ -21,4 +23,8 @@ packages=(
 bash scripts/install-packages.sh "${packages[@]}"
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+targets=()
+for target in $BUILD_TARGETS; do
+  targets+=(--target "$target")
+done
+cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
