@@ -5,7 +5,7 @@
 #include "exchange/table_copy.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
-#include "platform/files.h"
+#include "platform/process_tag.h"
 #include "platform/user_data.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"

@@ -5,7 +5,7 @@
 #include "dbase/dbf_format.h"
 #include "dbase/table_values.h"
 #include "platform/file_system.h"
-#include "platform/files.h"
+#include "platform/process_tag.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
 #include "report/error.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: this process's number on POSIX systems.
-#include "platform/files.h"
+#include "platform/process_tag.h"
 
 #include <unistd.h>
 
