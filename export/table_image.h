@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the six tables an export of a document's sections would write, held in memory as the import reads them.
+#pragma once
+
+#include "xml/service_document.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace enlazio {
+
+// One table as an export would leave it in the exchange folder: its rows in table order,
+// each field's text as TableComponent::asString reads it back from the written file
+// (Windows-1252, cut to the field's width, without trailing blanks; a number as the table
+// gives it as text). Compact: one arena of texts and an offset per field of each row.
+class TableImage {
+public:
+    TableImage() = default;
+    TableImage(std::string_view table, std::vector<std::string> fields);
+
+    std::string_view name() const { return m_name; } // "PROFT"
+    const std::vector<std::string>& fields() const { return m_fields; } // in the layout's order
+    std::size_t rowCount() const;
+    // Throws Error(Internal) for a field the table does not have.
+    std::size_t fieldIndex(std::string_view field) const;
+    std::string_view text(std::size_t row, std::size_t field) const;
+
+    // Filling: the texts of one row, one per field in the layout's order.
+    void addRow(const std::vector<std::string_view>& texts);
+
+private:
+    std::string m_name;
+    std::vector<std::string> m_fields;
+    std::string m_arena;
+    std::vector<std::uint32_t> m_ends; // where each field's text ends in m_arena, row after row
+};
+
+// The six tables, as exportConversions would write them from these sections.
+struct ExportImage {
+    TableImage asignomt, proft, aulat, grupost, asigt, diashorast;
+};
+
+// Writes nothing anywhere: the same rules, cuts and record order as the six conversions.
+// Throws as the conversions would on the same sections (a minutes text that is no integer),
+// having imaged the tables before the failing one.
+ExportImage exportImage(const ServiceSections& sections);
+
+} // namespace enlazio
