@@ -18,7 +18,9 @@ constexpr const char* kUsage
     = "uso: enlazio-cli revisar ARCHIVO [--exchange DIR] [--json]\n"
       "\n"
       "Lee el documento de servicio ARCHIVO como lo leería la exportación, sin escribir nada, y\n"
-      "avisa de lo que la exportación haría sin decirlo: claves que quedan iguales al cortarlas\n"
+      "avisa de lo que la exportación haría sin decirlo: qué cambiaría en las tablas de la\n"
+      "carpeta de intercambio (altas, bajas y cambios por clave, y las filas de SOLUC que se\n"
+      "quedarían sin su profesor, asignatura, aula, grupo o tramo), claves que quedan iguales al cortarlas\n"
       "al ancho de su campo (y cuál tomará la importación), materias repetidas salvo mayúsculas,\n"
       "entradas omitidas o incompletas, caracteres que Windows-1252 no tiene, minutos que no son\n"
       "un entero (la exportación se detendría), tramos sin letra de día, secciones ausentes o\n"
@@ -45,7 +47,7 @@ int cmdRevisar(const std::vector<std::string>& args)
             } else if (outcome.findings.empty()) {
                 std::puts("Sin avisos: la exportación no hará nada sin decirlo");
             } else {
-                printFindings(outcome.findings);
+                printFindings(outcome);
             }
             return outcome.findings.empty() ? kExitOk : kExitFindings;
         });

@@ -4,6 +4,7 @@
 
 #include "platform/utf8_path.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -35,7 +36,7 @@ std::string jsonString(std::string_view utf8)
 
 Outcome exportOutcome(ExportSummary summary)
 {
-    Outcome outcome{{}, {}, std::move(summary.findings)};
+    Outcome outcome{{}, {}, std::move(summary.findings), std::move(summary.changes)};
     for (const TableCount& count : summary.counts) {
         outcome.counts.emplace_back(count.table, count.records);
         outcome.text += count.table + ": " + std::to_string(count.records)
@@ -56,7 +57,18 @@ void printJson(std::string_view command, bool simulated, const std::filesystem::
         out += i == 0 ? "" : ", ";
         out += jsonString(outcome.counts[i].first) + ": " + std::to_string(outcome.counts[i].second);
     }
-    out += "}, \"avisos\": [";
+    out += "}";
+    if (std::any_of(outcome.changes.begin(), outcome.changes.end(), [](const TableChanges& t) { return t.any(); })) {
+        out += ", \"cambios\": {";
+        for (std::size_t i = 0; i < outcome.changes.size(); ++i) {
+            const TableChanges& t = outcome.changes[i];
+            out += i == 0 ? "" : ", ";
+            out += jsonString(t.table) + ": {\"altas\": " + std::to_string(t.added) + ", \"bajas\": "
+                + std::to_string(t.removed) + ", \"cambios\": " + std::to_string(t.changed) + "}";
+        }
+        out += "}";
+    }
+    out += ", \"avisos\": [";
     for (std::size_t i = 0; i < outcome.findings.size(); ++i) {
         const Finding& f = outcome.findings[i];
         out += i == 0 ? "\n  " : ",\n  ";
@@ -67,12 +79,13 @@ void printJson(std::string_view command, bool simulated, const std::filesystem::
     std::fputs(out.c_str(), stdout);
 }
 
-void printFindings(const std::vector<Finding>& findings)
+void printFindings(const Outcome& outcome)
 {
-    if (findings.empty())
+    std::fputs(changesText(outcome.changes).c_str(), stdout);
+    if (outcome.findings.empty())
         return;
-    std::printf("Avisos: %zu\n", findings.size());
-    std::fputs(findingsText(findings).c_str(), stdout);
+    std::printf("Avisos: %zu\n", outcome.findings.size());
+    std::fputs(findingsText(outcome.findings).c_str(), stdout);
 }
 
 } // namespace enlazio::cli

@@ -19,6 +19,7 @@ struct Outcome {
     std::vector<std::pair<std::string, std::size_t>> counts; // what was (or would be) written, in order
     std::string text; // the same counts as text lines, for the report that is not JSON
     std::vector<Finding> findings;
+    std::vector<TableChanges> changes = {}; // an export's, in the exchange folder's tables
 };
 
 // An export's outcome: its six tables and their records, "PROFT: 12 registros" a line.
@@ -28,8 +29,9 @@ Outcome exportOutcome(ExportSummary summary);
 void printJson(std::string_view command, bool simulated, const std::filesystem::path& document,
                const Outcome& outcome);
 
-// The findings as text: a heading with their number, then one line each; nothing without any.
-void printFindings(const std::vector<Finding>& findings);
+// The findings as text: the changes per table first, then a heading with the findings'
+// number and one line each; nothing without any.
+void printFindings(const Outcome& outcome);
 
 // JSON string literal of UTF-8 text.
 std::string jsonString(std::string_view utf8);

@@ -127,7 +127,7 @@ int runOrSimulate(std::string_view command, const char* usage, const std::vector
             } else {
                 std::puts(options.simulate ? "Simulación: no se ha escrito nada" : "Proceso finalizado");
                 std::fputs(outcome.text.c_str(), stdout);
-                printFindings(outcome.findings);
+                printFindings(outcome);
             }
             return options.simulate && !outcome.findings.empty() ? kExitFindings : kExitOk;
         });

@@ -2,6 +2,7 @@
 // Purpose: the six conversions from the service document's sections to the exchange tables.
 #pragma once
 
+#include "export/exchange_changes.h"
 #include "report/findings.h"
 #include "xml/service_document.h"
 
@@ -33,11 +34,18 @@ std::vector<TableCount> exportConversions(const ServiceSections& sections, const
 
 struct ExportSummary {
     std::vector<TableCount> counts;
-    std::vector<Finding> findings; // what the conversions did without a word (export/review.h)
+    // What the export changes in the exchange folder's tables (export/exchange_changes.h),
+    // and its findings first; then what the conversions did without a word (export/review.h).
+    std::vector<TableChanges> changes;
+    std::vector<Finding> findings;
 };
 
+// A summary whose findings are the changes' first, then the others.
+ExportSummary changesFirst(ExchangeChanges changes, const std::vector<Finding>& others);
+
 // The export run without a window: Error(FileNotFound, "No existe archivo") when no file
-// exists at `file` (nothing touched); then one streaming read, then the six conversions.
+// exists at `file` (nothing touched); then one streaming read, the folder's tables compared
+// with what the export will write, then the six conversions.
 ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange);
 
 // The same run writing nothing anywhere: the document read as the export reads it, the

@@ -45,6 +45,15 @@ std::vector<TableCount> exportConversions(const ServiceSections& sections, const
     return counts;
 }
 
+ExportSummary changesFirst(ExchangeChanges changes, const std::vector<Finding>& others)
+{
+    ExportSummary summary;
+    summary.changes = std::move(changes.tables);
+    summary.findings = std::move(changes.findings);
+    summary.findings.insert(summary.findings.end(), others.begin(), others.end());
+    return summary;
+}
+
 ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange)
 {
     if (!fileExists(file))
@@ -52,8 +61,8 @@ ExportSummary runExport(const std::filesystem::path& file, const std::filesystem
     const ExchangeRunLock lock(exchange);
     // Read whole before the first table is rebuilt, so that a broken document touches none.
     const ServiceSections sections = readServiceSections(file);
-    ExportSummary summary;
-    summary.findings = reviewExport(sections).findings;
+    // What the export changes, from the tables as they are before any is copied or rebuilt.
+    ExportSummary summary = changesFirst(exchangeChanges(sections, exchange), reviewExport(sections).findings);
     // The tables as they are, kept before the first is rebuilt; without the copy none is touched.
     backupExchangeTables(exchange, file, kExportTables, backupFolder());
     summary.counts = exportConversions(sections, exchange);
@@ -91,7 +100,9 @@ ExportSummary simulateExport(const std::filesystem::path& file, const std::files
     const ServiceSections sections = readServiceSections(file);
     ExportReview review = reviewExport(sections);
     reviewExchangeFolder(exchange, review.findings);
-    return {std::move(review.counts), std::move(review.findings)};
+    ExportSummary summary = changesFirst(exchangeChanges(sections, exchange), review.findings);
+    summary.counts = std::move(review.counts);
+    return summary;
 }
 
 } // namespace enlazio

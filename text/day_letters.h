@@ -2,6 +2,9 @@
 // Purpose: the one table of day letters shared by the slot names of the export and the slot keys of the import.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace enlazio {
@@ -20,6 +23,18 @@ constexpr int dayNumberOfLetter(char letter)
 constexpr std::string_view dayLetterOfNumber(int day)
 {
     return day >= 1 && day <= 7 ? kDayLetters.substr(static_cast<std::size_t>(day - 1), 1) : std::string_view {};
+}
+
+// The key of a timetable row's slot in DIASHORAST.DIHO: its day's letter, from a day read as
+// text ("1".."7"; anything else has none), then its hour: "L3".
+inline void slotKeyOf(std::string_view dayText, std::int32_t hour, std::string& key)
+{
+    key = dayText.size() == 1 && dayText[0] >= '1' && dayText[0] <= '7' ? dayLetterOfNumber(dayText[0] - '0')
+                                                                          : std::string_view {};
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, hour);
+    (void)ec;
+    key.append(digits, end);
 }
 
 } // namespace enlazio

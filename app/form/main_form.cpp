@@ -119,12 +119,12 @@ void MainForm::missingFile(std::int32_t embeddedCode)
     }
 }
 
-void MainForm::finishRun(const std::vector<Finding>& findings)
+void MainForm::finishRun(const std::vector<Finding>& findings, const std::string& firstLines)
 {
     m_run.Transformado = 1;
     // A message box is no place for thousands of lines; enlazio-cli revisar lists them all.
     constexpr std::size_t kShownFindings = 200;
-    m_desktop.showMessage("Proceso finalizado", findingsText(findings, kShownFindings));
+    m_desktop.showMessage("Proceso finalizado", firstLines + findingsText(findings, kShownFindings));
     if (m_run.NumParametros == 2)
         m_view.closeWindow();
 }
@@ -140,7 +140,10 @@ void MainForm::BExportarClick()
         }
         const ExchangeRunLock lock(exchangeFolder());
         m_run.DocumentoXML.loadSections(file);
-        const std::vector<Finding> findings = reviewExport(m_run.DocumentoXML.sections()).findings;
+        const ServiceSections& sections = m_run.DocumentoXML.sections();
+        // What the export changes, from the tables as they are before any is copied or rebuilt.
+        const ExportSummary summary
+            = changesFirst(exchangeChanges(sections, exchangeFolder()), reviewExport(sections).findings);
         // The tables as they are, kept before the first is rebuilt; without the copy none is touched.
         backupExchangeTables(exchangeFolder(), file, kExportTables, backupFolder());
         m_desktop.setCursor(AppCursor::HourGlass);
@@ -151,7 +154,7 @@ void MainForm::BExportarClick()
         ExportarAsignaturas();
         ExportarTramos();
         m_desktop.setCursor(AppCursor::Default);
-        finishRun(findings);
+        finishRun(summary.findings, changesText(summary.changes));
     });
 }
 

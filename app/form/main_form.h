@@ -76,8 +76,9 @@ private:
     template <typename Run> void runFrame(Run&& run);
     void chooseFile();
     void missingFile(std::int32_t embeddedCode);
-    // "Proceso finalizado", with the run's findings behind its details when there are any.
-    void finishRun(const std::vector<Finding>& findings);
+    // "Proceso finalizado", with the run's findings behind its details when there are any, after
+    // firstLines (an export's changes per table).
+    void finishRun(const std::vector<Finding>& findings, const std::string& firstLines = {});
 
     Desktop& m_desktop;
     FormView& m_view;

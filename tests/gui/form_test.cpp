@@ -360,6 +360,39 @@ TEST_F(FormTest, ExportWithFindingsNamesThemBehindTheFinishedMessage)
     EXPECT_EQ(window.desktop.cursor, AppCursor::Default);
 }
 
+// An export over an earlier export's tables and the timetable built on them: a teacher gone
+// for another, a subject whose code now repeats another's. The details open with the changes
+// per table, then what changes entry by entry and the timetable rows left without a match,
+// then what the conversions did silently.
+TEST_F(FormTest, ExportOverEarlierTablesListsTheChangesFirst)
+{
+    runExport(pathFromUtf8(m_document), m_exchange);
+    writeSoluc({ { "APG", "MAT1", "A21", "1A" }, { "INR", "LEN1", "A21", "1A" }, { "INR", "LEN1", "A21", "1A" } });
+    const std::string document = variantOfSample(
+        "deriva.xml", { { ">INR<", ">LMS<" },
+                        { "<salida dato=\"C_MATERIA\">LEN1</salida>", "<salida dato=\"C_MATERIA\">mat1</salida>" } });
+    Window window({ "exportar", "1f2e" });
+    window.desktop.answers.push_back(document);
+    window.show();
+    ASSERT_EQ(window.desktop.messages.size(), 1u);
+    EXPECT_EQ(window.desktop.messages[0].text, "Proceso finalizado");
+    const std::vector<std::string> lines = linesOf(window.desktop.messages[0].details);
+    const std::vector<std::string> starts = { "Cambios en ASIGNOMT: 0 altas, 1 baja, 0 cambios",
+                                              "Cambios en PROFT: 1 alta, 1 baja, 0 cambios",
+                                              "ASIGNOMT: baja de COD 'LEN1'",
+                                              "PROFT: alta de ABREV 'LMS'",
+                                              "PROFT: baja de ABREV 'INR'",
+                                              "SOLUC: fila 2: la asignatura 'LEN1' de 2 filas",
+                                              "SOLUC: fila 2: el profesor 'INR' de 2 filas",
+                                              "ASIGNOMT: entrada 2: " };
+    ASSERT_EQ(lines.size(), starts.size()) << window.desktop.messages[0].details;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        EXPECT_TRUE(lines[i].starts_with(starts[i])) << lines[i];
+    EXPECT_TRUE(contains(lines[4], "X_EMPLEADO 'E002'")) << lines[4];
+    EXPECT_TRUE(tablesWritten());
+    EXPECT_TRUE(window.form.isClosed());
+}
+
 TEST_F(FormTest, CleanExportShowsThePlainFinishedMessage)
 {
     Window window({});

@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: MIT
+// Purpose: what an export changes in the exchange folder: its six tables compared by key with the ones there now.
+#include "export/exchange_changes.h"
+
+#include "export/table_layouts.h"
+
+#include "dbase/table_component.h"
+#include "exchange/exchange_tables.h"
+#include "report/error.h"
+#include "text/codepage.h"
+#include "text/day_letters.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+namespace enlazio {
+namespace {
+
+// A key of one or two fields, as views into the image or into a table held open.
+using Key = std::pair<std::string_view, std::string_view>;
+
+struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept
+    {
+        const std::size_t first = std::hash<std::string_view>{}(key.first);
+        return first ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ull + (first << 6) + (first >> 2));
+    }
+};
+
+// Key -> its first row. Where a key repeats within a table, the first row in table order is
+// the one the import's lookups find, so that is the one compared; the later ones are never read.
+using FirstRows = std::unordered_map<Key, std::uint32_t, KeyHash>;
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+// A SOLUC row names its slot by two fields, DIA and HORA, joined as the import joins them.
+constexpr std::string_view kSlotOfRow = "DIA y HORA";
+
+// What a table is keyed by, and what a SOLUC row loses with one of its keys.
+struct Compared {
+    std::string_view table;
+    std::array<std::string_view, 2> keyFields; // the second empty for a key of one field
+    const TableImage* image;
+    // SOLUC's field that names this table's key ("" for none), and what a row without a match becomes.
+    std::string_view solucField, noun, consequence;
+};
+
+// A table of the folder, read as the import reads it: texts lent while it is open, copied
+// only where its bytes are not the working text already.
+class FolderTable {
+public:
+    explicit FolderTable(std::string_view table) : m_component(std::string(table), std::string(table)) {}
+
+    void open(const std::filesystem::path& exchange) { m_component.open(exchange); }
+    std::size_t rowCount() const { return m_component.rowCount(); }
+    std::size_t field(std::string_view name) const { return m_component.fieldIndex(name); }
+
+    // A field the table lacks reads as empty, as a value it never held.
+    std::optional<std::size_t> fieldIfAny(std::string_view name) const
+    {
+        try {
+            return m_component.fieldIndex(name);
+        } catch (const Error& e) {
+            if (e.code() != ErrorCode::FieldNotFound)
+                throw;
+            return std::nullopt;
+        }
+    }
+
+    // Valid while the table is open.
+    std::string_view kept(std::size_t row, std::size_t field)
+    {
+        if (const std::optional<std::string_view> view = m_component.textViewAt(row, field))
+            return *view;
+        return m_copies.emplace_back(m_component.textAt(row, field));
+    }
+
+    std::string_view text(std::size_t row, std::size_t field, std::string& scratch) const
+    {
+        if (const std::optional<std::string_view> view = m_component.textViewAt(row, field))
+            return *view;
+        scratch = m_component.textAt(row, field);
+        return scratch;
+    }
+
+    std::int32_t integer(std::size_t row, std::size_t field) const { return m_component.integerAt(row, field); }
+
+private:
+    TableComponent m_component;
+    std::deque<std::string> m_copies;
+};
+
+std::string keyText(const Compared& table, const Key& key)
+{
+    std::string text = std::string(table.keyFields[0]) + " " + quotedText(key.first);
+    if (!table.keyFields[1].empty())
+        text += " y " + std::string(table.keyFields[1]) + " " + quotedText(key.second);
+    return text;
+}
+
+std::string plural(std::size_t count, std::string_view one, std::string_view many)
+{
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+class Comparison {
+public:
+    explicit Comparison(const std::filesystem::path& exchange) : m_exchange(exchange) {}
+
+    // A table missing from the folder is not compared: the export makes it anew, and nothing
+    // was built on it. One that cannot be read is said so, and the others compared.
+    void compare(const Compared& table)
+    {
+        std::error_code ec;
+        if (findTableFiles(m_exchange, table.table, ec).tables.empty())
+            return;
+        TableChanges counts{std::string(table.table)};
+        const std::size_t findingsBefore = m_result.findings.size();
+        try {
+            compareTable(table, counts);
+        } catch (const Error& e) {
+            m_result.findings.resize(findingsBefore);
+            m_removed[table.table].clear();
+            m_result.findings.push_back(unreadable(table.table, e));
+            return;
+        }
+        m_result.tables.push_back(std::move(counts));
+    }
+
+    void orphans(const std::vector<Compared>& tables)
+    {
+        const bool anyRemoved = std::any_of(tables.begin(), tables.end(), [&](const Compared& t) {
+            return !t.solucField.empty() && !m_removed[t.table].empty();
+        });
+        std::error_code ec;
+        if (!anyRemoved || findTableFiles(m_exchange, "SOLUC", ec).tables.empty())
+            return;
+        const std::size_t before = m_result.findings.size();
+        try {
+            tallyOrphans(tables);
+        } catch (const Error& e) {
+            m_result.findings.resize(before);
+            m_result.findings.push_back(unreadable("SOLUC", e));
+        }
+    }
+
+    ExchangeChanges result() { return std::move(m_result); }
+
+private:
+    struct Tally {
+        std::size_t firstRow = 0, rows = 0;
+    };
+    using Removed = std::unordered_map<std::string, Tally, TextHash, std::equal_to<>>;
+
+    static Finding unreadable(std::string_view table, const Error& e)
+    {
+        return {"tabla_ilegible", std::string(table), 0,
+                "no se puede leer la tabla de la carpeta de intercambio para ver qué cambia la exportación: "
+                    + std::string(e.what())};
+    }
+
+    void compareTable(const Compared& table, TableChanges& counts)
+    {
+        const TableImage& image = *table.image;
+        const bool twoFields = !table.keyFields[1].empty();
+        const auto imageKey = [&, first = image.fieldIndex(table.keyFields[0]),
+                               second = twoFields ? image.fieldIndex(table.keyFields[1]) : 0](std::size_t row) {
+            return Key(image.text(row, first), twoFields ? image.text(row, second) : std::string_view());
+        };
+        FirstRows fresh;
+        fresh.reserve(image.rowCount());
+        std::vector<std::pair<Key, std::uint32_t>> freshFirsts;
+        for (std::size_t row = 0; row < image.rowCount(); ++row) {
+            const Key key = imageKey(row);
+            if (fresh.try_emplace(key, static_cast<std::uint32_t>(row)).second)
+                freshFirsts.emplace_back(key, static_cast<std::uint32_t>(row));
+        }
+
+        FolderTable old(table.table);
+        old.open(m_exchange);
+        const std::size_t oldRows = old.rowCount();
+        FirstRows before;
+        std::vector<std::pair<Key, std::uint32_t>> beforeFirsts;
+        std::vector<std::optional<std::size_t>> oldFields;
+        if (oldRows > 0) {
+            const std::size_t first = old.field(table.keyFields[0]);
+            const std::size_t second = twoFields ? old.field(table.keyFields[1]) : 0;
+            before.reserve(oldRows);
+            for (std::size_t row = 0; row < oldRows; ++row) {
+                const Key key(old.kept(row, first), twoFields ? old.kept(row, second) : std::string_view());
+                if (before.try_emplace(key, static_cast<std::uint32_t>(row)).second)
+                    beforeFirsts.emplace_back(key, static_cast<std::uint32_t>(row));
+            }
+            for (const std::string& field : image.fields())
+                oldFields.push_back(old.fieldIfAny(field));
+        }
+
+        std::string scratch, what;
+        for (const auto& [key, row] : freshFirsts) {
+            const auto earlier = before.find(key);
+            if (earlier == before.end()) {
+                ++counts.added;
+                add("alta", table, row, "alta de " + keyText(table, key) + values(table, image, row));
+                continue;
+            }
+            what.clear();
+            for (std::size_t field = 0; field < image.fields().size(); ++field) {
+                const std::string_view now = image.text(row, field);
+                const std::string_view then
+                    = oldFields[field] ? old.text(earlier->second, *oldFields[field], scratch) : std::string_view();
+                if (now == then)
+                    continue;
+                what += what.empty() ? ": " : ", ";
+                what += image.fields()[field] + " " + quotedText(then) + " → " + quotedText(now);
+            }
+            if (!what.empty()) {
+                ++counts.changed;
+                add("cambio", table, row, "cambio en " + keyText(table, key) + what);
+            }
+        }
+        Removed& removed = m_removed[table.table];
+        for (const auto& [key, row] : beforeFirsts) {
+            if (fresh.contains(key))
+                continue;
+            ++counts.removed;
+            std::string listed;
+            for (std::size_t field = 0; field < image.fields().size(); ++field) {
+                const std::string_view then = oldFields[field] ? old.text(row, *oldFields[field], scratch) : std::string_view();
+                if (then.empty() || isKeyField(table, image.fields()[field]))
+                    continue;
+                listed += listed.empty() ? ": " : ", ";
+                listed += image.fields()[field] + " " + quotedText(then);
+            }
+            add("baja", table, row, "baja de " + keyText(table, key) + listed);
+            if (!table.solucField.empty())
+                removed.try_emplace(std::string(key.first));
+        }
+    }
+
+    static bool isKeyField(const Compared& table, std::string_view field)
+    {
+        return field == table.keyFields[0] || field == table.keyFields[1];
+    }
+
+    static std::string values(const Compared& table, const TableImage& image, std::size_t row)
+    {
+        std::string listed;
+        for (std::size_t field = 0; field < image.fields().size(); ++field) {
+            const std::string_view now = image.text(row, field);
+            if (now.empty() || isKeyField(table, image.fields()[field]))
+                continue;
+            listed += listed.empty() ? ": " : ", ";
+            listed += image.fields()[field] + " " + quotedText(now);
+        }
+        return listed;
+    }
+
+    void add(std::string_view kind, const Compared& table, std::size_t row, std::string message)
+    {
+        m_result.findings.push_back({std::string(kind), std::string(table.table), row + 1, std::move(message)});
+    }
+
+    // SOLUC's rows that the import would write (DIA not 0), by the codes the new tables drop.
+    void tallyOrphans(const std::vector<Compared>& tables)
+    {
+        FolderTable soluc("SOLUC");
+        soluc.open(m_exchange);
+        struct Watched {
+            const Compared* table;
+            Removed* removed;
+            std::size_t field = 0;
+        };
+        std::vector<Watched> watched;
+        std::optional<std::size_t> hour;
+        const std::size_t day = soluc.field("DIA");
+        for (const Compared& table : tables) {
+            Removed& removed = m_removed[table.table];
+            if (table.solucField.empty() || removed.empty())
+                continue;
+            const bool isSlot = table.solucField == kSlotOfRow;
+            if (isSlot)
+                hour = soluc.field("HORA");
+            watched.push_back({&table, &removed, isSlot ? 0 : soluc.field(table.solucField)});
+        }
+        std::string scratch, slot;
+        for (std::size_t row = 0; row < soluc.rowCount(); ++row) {
+            if (soluc.integer(row, day) == 0)
+                continue; // never placed: the import writes no activity for it
+            for (Watched& w : watched) {
+                std::string_view code;
+                if (w.table->solucField == kSlotOfRow) {
+                    slotKeyOf(soluc.text(row, day, scratch), soluc.integer(row, *hour), slot);
+                    code = slot;
+                } else {
+                    code = soluc.text(row, w.field, scratch);
+                }
+                if (code.empty())
+                    continue;
+                const auto it = w.removed->find(code);
+                if (it == w.removed->end())
+                    continue;
+                if (it->second.rows++ == 0)
+                    it->second.firstRow = row;
+            }
+        }
+        struct Orphan {
+            std::size_t firstRow, kind;
+            Finding finding;
+        };
+        std::vector<Orphan> found;
+        for (std::size_t k = 0; k < watched.size(); ++k) {
+            for (const auto& [code, tally] : *watched[k].removed) {
+                if (tally.rows == 0)
+                    continue;
+                const Compared& table = *watched[k].table;
+                found.push_back({tally.firstRow, k,
+                                 {"fila_huerfana", "SOLUC", tally.firstRow + 1,
+                                  "fila " + std::to_string(tally.firstRow + 1) + ": " + std::string(table.noun) + " "
+                                      + quotedText(code) + " de " + plural(tally.rows, "fila", "filas")
+                                      + " deja de estar en " + std::string(table.table) + ": "
+                                      + std::string(table.consequence)}});
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const Orphan& a, const Orphan& b) {
+            return std::pair(a.firstRow, a.kind) < std::pair(b.firstRow, b.kind);
+        });
+        for (Orphan& orphan : found)
+            m_result.findings.push_back(std::move(orphan.finding));
+    }
+
+    const std::filesystem::path& m_exchange;
+    ExchangeChanges m_result;
+    std::unordered_map<std::string_view, Removed> m_removed; // per table, the first-row keys the new one drops
+};
+
+} // namespace
+
+bool ExchangeChanges::any() const
+{
+    return !findings.empty()
+        || std::any_of(tables.begin(), tables.end(), [](const TableChanges& t) { return t.any(); });
+}
+
+ExchangeChanges compareWithExchange(const ExportImage& image, const std::filesystem::path& exchange)
+{
+    const std::vector<Compared> tables = {
+        {kTableAsignomt, {"COD", ""}, &image.asignomt, "ASIG", "la asignatura", "X_ACTIVIDAD será 'G439'"},
+        {kTableProft, {"ABREV", ""}, &image.proft, "PROF", "el profesor", "sus clases no pasarán al resultado"},
+        {kTableAulat, {"ABREV", ""}, &image.aulat, "AULA", "el aula", "X_DEPCENTRO quedará vacío"},
+        {kTableGrupost, {"ABREV", ""}, &image.grupost, "CODGRUPO", "el grupo", "X_UNIDAD quedará vacío"},
+        {kTableAsigt, {"CASIG", "CGRUP"}, &image.asigt, "", "", ""},
+        {kTableDiashorast, {"DIHO", ""}, &image.diashorast, kSlotOfRow, "el tramo", "N_DIASEMANA y X_TRAMO quedarán vacíos"},
+    };
+    Comparison comparison(exchange);
+    std::vector<Compared> reached;
+    for (const Compared& table : tables)
+        if (!table.image->name().empty())
+            reached.push_back(table);
+    for (const Compared& table : reached)
+        comparison.compare(table);
+    comparison.orphans(reached);
+    return comparison.result();
+}
+
+ExchangeChanges exchangeChanges(const ServiceSections& sections, const std::filesystem::path& exchange)
+{
+    ExportImage image;
+    try {
+        exportImage(sections, image);
+    } catch (const Error&) {
+        // The export stops at the same record; what it rebuilt before is still its doing.
+    }
+    return compareWithExchange(image, exchange);
+}
+
+std::string changesText(const std::vector<TableChanges>& tables)
+{
+    std::string text;
+    for (const TableChanges& t : tables)
+        if (t.any())
+            text += "Cambios en " + t.table + ": " + plural(t.added, "alta", "altas") + ", "
+                + plural(t.removed, "baja", "bajas") + ", " + plural(t.changed, "cambio", "cambios") + "\n";
+    return text;
+}
+
+} // namespace enlazio
