@@ -122,7 +122,26 @@ void conversions(benchmark::State& state)
     setBytes(state, file);
 }
 
-// The whole export run: read, then the six tables.
+// What the export changes: the six tables in memory, compared by key with an earlier
+// export's of the same sections (nothing changed, so every row and field is compared).
+void changes(benchmark::State& state)
+{
+    const fs::path& file = documents().get(static_cast<std::size_t>(state.range(0)), encodingOf(state));
+    const ServiceSections sections = readServiceSections(file);
+    const fs::path exchange = file.parent_path() / "anterior";
+    fs::create_directories(exchange);
+    exportConversions(sections, exchange);
+    for (auto _ : state) {
+        ExchangeChanges found = exchangeChanges(sections, exchange);
+        if (found.any())
+            state.SkipWithError("las mismas secciones dan cambios");
+        benchmark::DoNotOptimize(found);
+    }
+    setBytes(state, file);
+}
+
+// The whole export run: read, compare, copy, then the six tables (from the second run on, over
+// the tables of the one before).
 void exportRun(benchmark::State& state)
 {
     const fs::path& file = documents().get(static_cast<std::size_t>(state.range(0)), encodingOf(state));
@@ -149,6 +168,7 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(streamingParse)->Apply(sizes);
 BENCHMARK(readSections)->Apply(sizes);
 BENCHMARK(conversions)->Apply(sizes);
+BENCHMARK(changes)->Apply(sizes);
 BENCHMARK(exportRun)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -4,7 +4,8 @@
 """Runs the benchmarks built in BUILD (scripts/bench.sh builds them) and prints:
 
 - the export of a generated 100 MB document next to `xmllint --stream --noout` on the same
-  file (whole processes, /usr/bin/time -v), and peak memory per MB of document;
+  file (whole processes, /usr/bin/time -v), over the tables of an earlier export of it, and
+  peak memory per MB of document;
 - the export's parts in process (Google Benchmark): the floor parse, our read, the tables;
 - the import per SOLUC row at 10,000 and 100,000 rows (1,000,000 with --full), next to its
   floor: reading its seven tables alone plus writing a file of its result's size the way the
@@ -154,6 +155,9 @@ def main():
         subprocess.run([gen, "--out", folder, "--mb", str(args.mb)] + flag, check=True, stdout=subprocess.DEVNULL)
         document = folder / "documento.xml"
         mb = document.stat().st_size / 1e6
+        # One export first, untimed: every timed one then runs over an earlier export's tables
+        # of the same size, as the user's do, copying them and comparing them with its own.
+        subprocess.run([cli, "exportar", document, "--exchange", folder], check=True, stdout=subprocess.DEVNULL)
         floor, ours = [], []
         for _ in range(runs):
             floor.append(run_timed(["xmllint", "--stream", "--noout", document]))
@@ -164,15 +168,16 @@ def main():
         # machine's load of the moment, so their ratios vary less than either time.
         ratio = statistics.median(o[0] / f[0] for f, o in zip(floor, ours))
         cpu_ratio = statistics.median(o[1] / f[1] for f, o in zip(floor, ours))
-        export_ok = export_ok and ratio <= 1.5 and rss / 1024 < mb
+        export_ok = export_ok and ratio <= 1.2 and rss / 1024 < mb
         rows.append([encoding, "%.0f" % mb, "%.2f s" % floor_wall, "%.2f s" % wall, "%.2f" % ratio,
                      "%.2f" % cpu_ratio, "%.0f MB" % (rss / 1024), "%.2f" % (rss / 1024 / mb)])
         if not args.keep:
             document.unlink()
     report.table(["documento", "MB", "xmllint --stream", "exportar", "proporción", "proporción CPU",
                   "memoria máx.", "memoria / MB"], rows)
-    report.note("Objetivo: exportar en 1,5 veces el análisis solo o menos, con memoria por debajo del tamaño "
-                "del documento: %s." % verdict(export_ok))
+    report.note("Objetivo: exportar sobre las tablas de una exportación anterior (copiándolas y comparándolas con "
+                "las nuevas) en 1,2 veces el análisis solo o menos, con memoria por debajo del tamaño del "
+                "documento: %s." % verdict(export_ok))
 
     # ---- the export's parts, in process ----
     report.section("Partes de la exportación, en proceso (Google Benchmark)")
@@ -184,12 +189,14 @@ def main():
             floor = parts["streamingParse" + suffix]
             read = parts["readSections" + suffix]
             tables = parts["conversions" + suffix]
+            changes = parts["changes" + suffix]
             whole = parts["exportRun" + suffix]
             rows.append(["%d (%.1f MB, %s)" % (schools, floor["doc_MB"], encoding),
                          "%.1f ms" % (floor["cpu"] * 1e3), "%.1f ms" % (read["cpu"] * 1e3),
                          "%.1f ms" % (tables["cpu"] * 1e3), "%.0f ns" % (tables["ns_per_record"] * 1e9),
+                         "%.1f ms" % (changes["cpu"] * 1e3),
                          "%.1f ms" % (whole["cpu"] * 1e3), "%.2f" % (whole["cpu"] / floor["cpu"])])
-    report.table(["centros", "análisis solo", "lectura", "seis tablas", "por registro", "exportar",
+    report.table(["centros", "análisis solo", "lectura", "seis tablas", "por registro", "cambios", "exportar",
                   "exportar / análisis"], rows)
 
     # ---- import ----

@@ -135,6 +135,9 @@ std::optional<std::string> parseNumberText(std::string_view raw, bool& invalid);
 // nullopt when the text is not a number or the result is outside 64 bits.
 std::optional<std::int64_t> roundHalfEven(std::string_view decimal);
 
+// What a character field's bytes hold as text: the bytes without trailing blanks and NULs.
+std::string_view characterText(std::string_view raw);
+
 // A field's value from its bytes in a record, for a table of that flavor. Visual FoxPro's
 // _NullFlags are the caller's to read (Reader::value does): a null field is no value, and a
 // varchar whose length bit is set keeps its length in its last byte.

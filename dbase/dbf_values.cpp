@@ -58,12 +58,6 @@ std::string_view trimBlanksAndNuls(std::string_view s)
     return s;
 }
 
-std::string_view trimTrailingBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // "-007.500" -> "-7.5"; digits only, with at most one '.'.
 std::string canonicalDecimal(bool negative, std::string_view intDigits, std::string_view fracDigits)
@@ -144,6 +138,13 @@ Value makeValue(Value::Kind kind, std::string text)
 }
 
 } // namespace
+
+std::string_view characterText(std::string_view raw)
+{
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
+        raw.remove_suffix(1);
+    return raw;
+}
 
 std::optional<std::string> parseNumberText(std::string_view raw, bool& invalid)
 {
@@ -249,7 +250,7 @@ Value fieldValue(Flavor flavor, const Field& f, std::string_view raw, bool lengt
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
 
     auto textValue = [](std::string_view s) {
-        s = trimTrailingBlanks(s);
+        s = characterText(s);
         return s.empty() ? Value {} : makeValue(Value::Kind::Text, std::string(s));
     };
     auto allZero = [&] { return std::all_of(bytes, bytes + raw.size(), [](std::uint8_t b) { return b == 0; }); };

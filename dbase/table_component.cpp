@@ -110,11 +110,7 @@ struct TableComponent::Impl {
         const dbf::Field& f = header.fields[field];
         if (f.type != 'C' || f.nullBit >= 0)
             return std::nullopt;
-        // What Reader::value keeps of a character field: the bytes without trailing blanks and NULs.
-        std::string_view text = reader->rawField(visible[row], field);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
-            text.remove_suffix(1);
-        return text;
+        return dbf::characterText(reader->rawField(visible[row], field));
     }
 
     // A number field holding blanks and at most nine digits, as a timetable's day or hour

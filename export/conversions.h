@@ -41,7 +41,7 @@ struct ExportSummary {
 };
 
 // A summary whose findings are the changes' first, then the others.
-ExportSummary changesFirst(ExchangeChanges changes, const std::vector<Finding>& others);
+ExportSummary changesFirst(ExchangeChanges changes, std::vector<Finding> others);
 
 // The export run without a window: Error(FileNotFound, "No existe archivo") when no file
 // exists at `file` (nothing touched); then one streaming read, the folder's tables compared

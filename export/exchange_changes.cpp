@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -34,9 +33,49 @@ struct KeyHash {
     }
 };
 
-// Key -> its first row. Where a key repeats within a table, the first row in table order is
-// the one the import's lookups find, so that is the one compared; the later ones are never read.
-using FirstRows = std::unordered_map<Key, std::uint32_t, KeyHash>;
+// The first row of each key, in a flat table of row numbers; the keys are read back from the
+// rows, so the index costs a few bytes a row however long the texts. Where a key repeats
+// within a table, the first row in table order is the one the import's lookups find, so that
+// is the one compared; the later ones are never read.
+template <typename KeyOfRow>
+class FirstRows {
+public:
+    FirstRows(std::size_t rows, KeyOfRow keyOf) : m_keyOf(std::move(keyOf))
+    {
+        std::size_t slots = 16;
+        while (slots < 2 * rows)
+            slots *= 2;
+        m_slots.assign(slots, kFree);
+        for (std::size_t row = 0; row < rows; ++row) {
+            std::uint32_t& slot = m_slots[slotOf(m_keyOf(row))];
+            if (slot == kFree)
+                slot = static_cast<std::uint32_t>(row);
+        }
+    }
+
+    std::optional<std::size_t> find(const Key& key) const
+    {
+        const std::uint32_t row = m_slots[slotOf(key)];
+        return row == kFree ? std::nullopt : std::optional<std::size_t>(row);
+    }
+    bool isFirst(std::size_t row) const { return find(m_keyOf(row)) == row; }
+    Key keyOf(std::size_t row) const { return m_keyOf(row); }
+
+private:
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+
+    // The slot holding the key's first row, or the free one where it would go.
+    std::size_t slotOf(const Key& key) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = KeyHash{}(key) & mask;; at = (at + 1) & mask)
+            if (m_slots[at] == kFree || m_keyOf(m_slots[at]) == key)
+                return at;
+    }
+
+    KeyOfRow m_keyOf;
+    std::vector<std::uint32_t> m_slots;
+};
 
 struct TextHash {
     using is_transparent = void;
@@ -77,12 +116,29 @@ public:
         }
     }
 
-    // Valid while the table is open.
-    std::string_view kept(std::size_t row, std::size_t field)
+    // The key fields, read by key(row): lent by the table while it is open, or copied once
+    // where its bytes are not the working text already.
+    void keepKeys(std::size_t first, std::optional<std::size_t> second)
     {
-        if (const std::optional<std::string_view> view = m_component.textViewAt(row, field))
-            return *view;
-        return m_copies.emplace_back(m_component.textAt(row, field));
+        m_keyFields = {first, second};
+        if (m_component.rowCount() == 0)
+            return;
+        const bool lent = m_component.textViewAt(0, first) && (!second || m_component.textViewAt(0, *second));
+        if (lent)
+            return;
+        for (std::size_t row = 0; row < m_component.rowCount(); ++row) {
+            m_copies.push_back(m_component.textAt(row, first));
+            m_copies.push_back(second ? m_component.textAt(row, *second) : std::string());
+        }
+    }
+
+    Key key(std::size_t row) const
+    {
+        if (!m_copies.empty())
+            return Key(m_copies[2 * row], m_copies[2 * row + 1]);
+        const auto& [first, second] = m_keyFields;
+        return Key(*m_component.textViewAt(row, first),
+                   second ? *m_component.textViewAt(row, *second) : std::string_view());
     }
 
     std::string_view text(std::size_t row, std::size_t field, std::string& scratch) const
@@ -97,7 +153,8 @@ public:
 
 private:
     TableComponent m_component;
-    std::deque<std::string> m_copies;
+    std::pair<std::size_t, std::optional<std::size_t>> m_keyFields;
+    std::vector<std::string> m_copies; // the key fields' texts, two a row, where the table cannot lend them
 };
 
 std::string keyText(const Compared& table, const Key& key)
@@ -173,42 +230,31 @@ private:
     {
         const TableImage& image = *table.image;
         const bool twoFields = !table.keyFields[1].empty();
-        const auto imageKey = [&, first = image.fieldIndex(table.keyFields[0]),
-                               second = twoFields ? image.fieldIndex(table.keyFields[1]) : 0](std::size_t row) {
-            return Key(image.text(row, first), twoFields ? image.text(row, second) : std::string_view());
-        };
-        FirstRows fresh;
-        fresh.reserve(image.rowCount());
-        std::vector<std::pair<Key, std::uint32_t>> freshFirsts;
-        for (std::size_t row = 0; row < image.rowCount(); ++row) {
-            const Key key = imageKey(row);
-            if (fresh.try_emplace(key, static_cast<std::uint32_t>(row)).second)
-                freshFirsts.emplace_back(key, static_cast<std::uint32_t>(row));
-        }
+        const std::size_t imageFirst = image.fieldIndex(table.keyFields[0]);
+        const std::size_t imageSecond = twoFields ? image.fieldIndex(table.keyFields[1]) : 0;
+        const FirstRows fresh(image.rowCount(), [&](std::size_t row) {
+            return Key(image.text(row, imageFirst), twoFields ? image.text(row, imageSecond) : std::string_view());
+        });
 
         FolderTable old(table.table);
         old.open(m_exchange);
         const std::size_t oldRows = old.rowCount();
-        FirstRows before;
-        std::vector<std::pair<Key, std::uint32_t>> beforeFirsts;
+        const std::size_t oldFirst = oldRows > 0 ? old.field(table.keyFields[0]) : 0;
+        const std::size_t oldSecond = oldRows > 0 && twoFields ? old.field(table.keyFields[1]) : 0;
+        old.keepKeys(oldFirst, twoFields ? std::optional<std::size_t>(oldSecond) : std::nullopt);
+        const FirstRows before(oldRows, [&](std::size_t row) { return old.key(row); });
         std::vector<std::optional<std::size_t>> oldFields;
-        if (oldRows > 0) {
-            const std::size_t first = old.field(table.keyFields[0]);
-            const std::size_t second = twoFields ? old.field(table.keyFields[1]) : 0;
-            before.reserve(oldRows);
-            for (std::size_t row = 0; row < oldRows; ++row) {
-                const Key key(old.kept(row, first), twoFields ? old.kept(row, second) : std::string_view());
-                if (before.try_emplace(key, static_cast<std::uint32_t>(row)).second)
-                    beforeFirsts.emplace_back(key, static_cast<std::uint32_t>(row));
-            }
+        if (oldRows > 0)
             for (const std::string& field : image.fields())
                 oldFields.push_back(old.fieldIfAny(field));
-        }
 
         std::string scratch, what;
-        for (const auto& [key, row] : freshFirsts) {
-            const auto earlier = before.find(key);
-            if (earlier == before.end()) {
+        for (std::size_t row = 0; row < image.rowCount(); ++row) {
+            if (!fresh.isFirst(row))
+                continue;
+            const Key key = fresh.keyOf(row);
+            const std::optional<std::size_t> earlier = before.find(key);
+            if (!earlier) {
                 ++counts.added;
                 add("alta", table, row, "alta de " + keyText(table, key) + values(table, image, row));
                 continue;
@@ -217,7 +263,7 @@ private:
             for (std::size_t field = 0; field < image.fields().size(); ++field) {
                 const std::string_view now = image.text(row, field);
                 const std::string_view then
-                    = oldFields[field] ? old.text(earlier->second, *oldFields[field], scratch) : std::string_view();
+                    = oldFields[field] ? old.text(*earlier, *oldFields[field], scratch) : std::string_view();
                 if (now == then)
                     continue;
                 what += what.empty() ? ": " : ", ";
@@ -229,8 +275,11 @@ private:
             }
         }
         Removed& removed = m_removed[table.table];
-        for (const auto& [key, row] : beforeFirsts) {
-            if (fresh.contains(key))
+        for (std::size_t row = 0; row < oldRows; ++row) {
+            if (!before.isFirst(row))
+                continue;
+            const Key key = before.keyOf(row);
+            if (fresh.find(key))
                 continue;
             ++counts.removed;
             std::string listed;
@@ -374,6 +423,11 @@ ExchangeChanges compareWithExchange(const ExportImage& image, const std::filesys
 
 ExchangeChanges exchangeChanges(const ServiceSections& sections, const std::filesystem::path& exchange)
 {
+    // A folder without any of the six is a first export: nothing to compare, no image to make.
+    std::error_code ec;
+    if (std::none_of(kExportTables.begin(), kExportTables.end(),
+                     [&](std::string_view table) { return !findTableFiles(exchange, table, ec).tables.empty(); }))
+        return {};
     ExportImage image;
     try {
         exportImage(sections, image);

@@ -15,6 +15,8 @@
 #include "platform/file_system.h"
 #include "platform/utf8_path.h"
 
+#include <algorithm>
+#include <iterator>
 #include <system_error>
 
 namespace enlazio {
@@ -45,12 +47,18 @@ std::vector<TableCount> exportConversions(const ServiceSections& sections, const
     return counts;
 }
 
-ExportSummary changesFirst(ExchangeChanges changes, const std::vector<Finding>& others)
+ExportSummary changesFirst(ExchangeChanges changes, std::vector<Finding> others)
 {
+    // Moved, never copied: a large document's review can hold tens of thousands of findings.
     ExportSummary summary;
     summary.changes = std::move(changes.tables);
     summary.findings = std::move(changes.findings);
-    summary.findings.insert(summary.findings.end(), others.begin(), others.end());
+    if (summary.findings.empty()) {
+        summary.findings = std::move(others);
+    } else {
+        summary.findings.reserve(summary.findings.size() + others.size());
+        std::move(others.begin(), others.end(), std::back_inserter(summary.findings));
+    }
     return summary;
 }
 
@@ -61,8 +69,11 @@ ExportSummary runExport(const std::filesystem::path& file, const std::filesystem
     const ExchangeRunLock lock(exchange);
     // Read whole before the first table is rebuilt, so that a broken document touches none.
     const ServiceSections sections = readServiceSections(file);
-    // What the export changes, from the tables as they are before any is copied or rebuilt.
-    ExportSummary summary = changesFirst(exchangeChanges(sections, exchange), reviewExport(sections).findings);
+    // What the export changes, from the tables as they are before any is copied or rebuilt;
+    // compared before the review, so that the comparison's memory is gone when the review's
+    // findings take theirs.
+    ExchangeChanges changes = exchangeChanges(sections, exchange);
+    ExportSummary summary = changesFirst(std::move(changes), reviewExport(sections).findings);
     // The tables as they are, kept before the first is rebuilt; without the copy none is touched.
     backupExchangeTables(exchange, file, kExportTables, backupFolder());
     summary.counts = exportConversions(sections, exchange);
@@ -98,9 +109,10 @@ ExportSummary simulateExport(const std::filesystem::path& file, const std::files
     if (!fileExists(file))
         throw Error(ErrorCode::FileNotFound, "No existe archivo");
     const ServiceSections sections = readServiceSections(file);
+    ExchangeChanges changes = exchangeChanges(sections, exchange);
     ExportReview review = reviewExport(sections);
     reviewExchangeFolder(exchange, review.findings);
-    ExportSummary summary = changesFirst(exchangeChanges(sections, exchange), review.findings);
+    ExportSummary summary = changesFirst(std::move(changes), std::move(review.findings));
     summary.counts = std::move(review.counts);
     return summary;
 }

@@ -21,7 +21,7 @@ TableImage::TableImage(std::string_view table, std::vector<std::string> fields)
 
 std::size_t TableImage::rowCount() const
 {
-    return m_fields.empty() ? 0 : m_ends.size() / m_fields.size();
+    return m_rowStarts.size();
 }
 
 std::size_t TableImage::fieldIndex(std::string_view field) const
@@ -34,9 +34,17 @@ std::size_t TableImage::fieldIndex(std::string_view field) const
 
 std::string_view TableImage::text(std::size_t row, std::size_t field) const
 {
-    const std::size_t at = row * m_fields.size() + field;
-    const std::size_t start = at == 0 ? 0 : m_ends[at - 1];
-    return std::string_view(m_arena).substr(start, m_ends[at] - start);
+    const std::uint8_t* lengths = m_lengths.data() + row * m_fields.size();
+    std::size_t start = m_rowStarts[row];
+    for (std::size_t before = 0; before < field; ++before)
+        start += lengths[before];
+    return std::string_view(m_arena).substr(start, lengths[field]);
+}
+
+void TableImage::reserve(std::size_t rows)
+{
+    m_rowStarts.reserve(rows);
+    m_lengths.reserve(rows * m_fields.size());
 }
 
 void TableImage::addRow(const std::vector<std::string_view>& texts)
@@ -44,11 +52,19 @@ void TableImage::addRow(const std::vector<std::string_view>& texts)
     if (texts.size() != m_fields.size())
         throw Error(ErrorCode::Internal, m_name + ": una fila de " + std::to_string(texts.size())
                                              + " campos en una tabla de " + std::to_string(m_fields.size()));
+    std::size_t size = 0;
     for (const std::string_view text : texts) {
-        if (m_arena.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
-            throw Error(ErrorCode::Internal, m_name + ": la imagen de la tabla pasa de 4 GB");
+        if (text.size() > std::numeric_limits<std::uint8_t>::max())
+            throw Error(ErrorCode::Internal, m_name + ": un texto de " + std::to_string(text.size())
+                                                 + " bytes no cabe en un campo");
+        size += text.size();
+    }
+    if (m_arena.size() + size > std::numeric_limits<std::uint32_t>::max())
+        throw Error(ErrorCode::Internal, m_name + ": la imagen de la tabla pasa de 4 GB");
+    m_rowStarts.push_back(static_cast<std::uint32_t>(m_arena.size()));
+    for (const std::string_view text : texts) {
         m_arena += text;
-        m_ends.push_back(static_cast<std::uint32_t>(m_arena.size()));
+        m_lengths.push_back(static_cast<std::uint8_t>(text.size()));
     }
 }
 
@@ -94,7 +110,12 @@ public:
         requireRecord();
         const dbf::Header& header = m_record.header();
         for (std::size_t i = 0; i < m_texts.size(); ++i) {
-            m_texts[i] = table_values::textOfValue(dbf::fieldValue(header.flavor, header.fields[i], m_record.rawField(i)),
+            const dbf::Field& field = header.fields[i];
+            if (field.type == 'C' && header.codePage == kAnsiCodePage) {
+                m_views[i] = dbf::characterText(m_record.rawField(i)); // the text itself, without a copy
+                continue;
+            }
+            m_texts[i] = table_values::textOfValue(dbf::fieldValue(header.flavor, field, m_record.rawField(i)),
                                                    header.codePage);
             m_views[i] = m_texts[i];
         }
@@ -129,6 +150,7 @@ void imageTable(TableImage& image, std::string_view table, const TableLayout& la
                 const SectionEntries& section)
 {
     image = TableImage(table, fieldNames(layout));
+    image.reserve(section.entryCount()); // at most a record an entry
     ImageSink sink(image, table, layout);
     records(section, sink);
 }

@@ -15,7 +15,8 @@ namespace enlazio {
 // One table as an export would leave it in the exchange folder: its rows in table order,
 // each field's text as TableComponent::asString reads it back from the written file
 // (Windows-1252, cut to the field's width, without trailing blanks; a number as the table
-// gives it as text). Compact: one arena of texts and an offset per field of each row.
+// gives it as text). Compact: one arena of texts, where each row starts in it and the length
+// of each field's text (a field holds at most 254 bytes).
 class TableImage {
 public:
     TableImage() = default;
@@ -28,14 +29,17 @@ public:
     std::size_t fieldIndex(std::string_view field) const;
     std::string_view text(std::size_t row, std::size_t field) const;
 
-    // Filling: the texts of one row, one per field in the layout's order.
+    // Filling: the texts of one row, one per field in the layout's order. Throws Error(Internal)
+    // for a text longer than a field can be.
     void addRow(const std::vector<std::string_view>& texts);
+    void reserve(std::size_t rows);
 
 private:
     std::string m_name;
     std::vector<std::string> m_fields;
     std::string m_arena;
-    std::vector<std::uint32_t> m_ends; // where each field's text ends in m_arena, row after row
+    std::vector<std::uint32_t> m_rowStarts; // where each row's texts start in m_arena
+    std::vector<std::uint8_t> m_lengths;    // each field's text length, row after row
 };
 
 // The six tables, as exportConversions would write them from these sections.

@@ -141,9 +141,10 @@ void MainForm::BExportarClick()
         const ExchangeRunLock lock(exchangeFolder());
         m_run.DocumentoXML.loadSections(file);
         const ServiceSections& sections = m_run.DocumentoXML.sections();
-        // What the export changes, from the tables as they are before any is copied or rebuilt.
-        const ExportSummary summary
-            = changesFirst(exchangeChanges(sections, exchangeFolder()), reviewExport(sections).findings);
+        // What the export changes, from the tables as they are before any is copied or rebuilt
+        // (before the review, so that their memory is not held at once).
+        ExchangeChanges changes = exchangeChanges(sections, exchangeFolder());
+        const ExportSummary summary = changesFirst(std::move(changes), reviewExport(sections).findings);
         // The tables as they are, kept before the first is rebuilt; without the copy none is touched.
         backupExchangeTables(exchangeFolder(), file, kExportTables, backupFolder());
         m_desktop.setCursor(AppCursor::HourGlass);

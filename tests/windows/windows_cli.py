@@ -6,7 +6,7 @@
 
 Environment: ENLAZIO_CLI_EXE, ENLAZIO_HOLD_OPEN_EXE, ENLAZIO_HOLD_LOCK_EXE (Windows programs),
 ENLAZIO_LINUX_BUILD (the Linux build tree), ENLAZIO_SOURCE_DIR, ENLAZIO_WINE_RUN (scripts/wine-run.sh).
-Cases: same_bytes, held_tables, non_ascii_paths, one_run_at_a_time, failures, copies.
+Cases: same_bytes, held_tables, non_ascii_paths, one_run_at_a_time, failures, copies, cambios.
 """
 import json
 import os
@@ -389,6 +389,36 @@ def case_copies(work):
     check(snapshot(exchange) == dict(before, **{"AULAT.DBF": after["AULAT.DBF"]}),
           "las tablas restauradas no son las de antes")
     return "la copia antes de exportar va a LOCALAPPDATA y vuelve byte a byte; restaurar respeta una tabla abierta"
+
+
+def case_cambios(work):
+    # What an export changes over an earlier export's tables and their timetable: the same
+    # counts and findings from both builds, in revisar, exportar --simular and the real run.
+    earlier = os.path.join(work, "anterior")
+    os.makedirs(earlier)
+    expect_finished(run_linux("exportar", SAMPLE, "--exchange", earlier), "exportación anterior")
+    copy(SAMPLE_SOLUC, os.path.join(earlier, "SOLUC.DBF"))
+    reports = {}
+    for build, run, path in (("linux", run_linux, lambda p: p), ("windows", run_windows, windows_path)):
+        real = os.path.join(work, "real-" + build)
+        os.makedirs(real)
+        for name in os.listdir(earlier):
+            copy(os.path.join(earlier, name), os.path.join(real, name))
+        for what, args, status in (("revisar", ["revisar", path(EDGE), "--exchange", path(earlier)], 4),
+                                   ("simular", ["exportar", path(EDGE), "--exchange", path(earlier), "--simular"], 4),
+                                   ("real", ["exportar", path(EDGE), "--exchange", path(real)], 0)):
+            result = run(*args, "--json")
+            check(result.returncode == status, f"{build} {what}: estado {result.returncode} {text(result.stderr)}")
+            report = json.loads(text(result.stdout))
+            del report["documento"]  # the path, spelt each system's way
+            kinds = {a["tipo"] for a in report["avisos"]}
+            check("cambios" in report and {"alta", "baja", "cambio", "fila_huerfana"} <= kinds,
+                  f"{build} {what}: sin cambios: {report}")
+            reports[(build, what)] = report
+    for what in ("revisar", "simular", "real"):
+        check(reports[("linux", what)] == reports[("windows", what)],
+              f"{what}: los cambios difieren:\n{reports[('linux', what)]}\n{reports[('windows', what)]}")
+    return "los cambios de una exportación (revisar, --simular y la real) iguales en Linux y Windows"
 
 
 def main():
