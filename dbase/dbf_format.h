@@ -135,6 +135,11 @@ std::optional<std::string> parseNumberText(std::string_view raw, bool& invalid);
 // nullopt when the text is not a number or the result is outside 64 bits.
 std::optional<std::int64_t> roundHalfEven(std::string_view decimal);
 
+// A field's value from its bytes in a record, for a table of that flavor. Visual FoxPro's
+// _NullFlags are the caller's to read (Reader::value does): a null field is no value, and a
+// varchar whose length bit is set keeps its length in its last byte.
+Value fieldValue(Flavor flavor, const Field& field, std::string_view raw, bool lengthInLastByte = false);
+
 class Reader {
 public:
     struct Options {
@@ -174,6 +179,11 @@ struct FieldDescriptor {
     int width = 0;
     int decimals = 0;
 };
+
+// The bytes of an empty table: the header, the descriptors, 0x0D and 0x1A. Throws
+// Error(Internal) naming the table as `label` for fields no table can have.
+std::vector<std::uint8_t> emptyTableBytes(const std::vector<FieldDescriptor>& fields, std::uint8_t languageDriver,
+                                          const std::string& label);
 
 // Writes an empty table: the header, the descriptors, 0x0D and 0x1A. Messages name the
 // table as `label`, by default the file (a table written under a temporary name gives the

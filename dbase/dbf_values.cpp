@@ -232,10 +232,6 @@ Value Reader::value(std::size_t record, std::size_t field) const
     if (record >= recordCount() || field >= m_header.fields.size())
         return {};
     const Field& f = m_header.fields[field];
-    const std::string_view raw = rawField(record, field);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
-    const Flavor flavor = m_header.flavor;
-
     std::uint64_t nullFlags = 0;
     if (m_header.nullFlagsField >= 0) {
         std::string_view flags = rawField(record, static_cast<std::size_t>(m_header.nullFlagsField));
@@ -245,6 +241,12 @@ Value Reader::value(std::size_t record, std::size_t field) const
     auto bitSet = [&](int bit) { return bit >= 0 && bit < 64 && ((nullFlags >> bit) & 1u) != 0; };
     if (bitSet(f.nullBit))
         return {};
+    return fieldValue(m_header.flavor, f, rawField(record, field), bitSet(f.lengthBit));
+}
+
+Value fieldValue(Flavor flavor, const Field& f, std::string_view raw, bool lengthInLastByte)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
 
     auto textValue = [](std::string_view s) {
         s = trimTrailingBlanks(s);
@@ -255,7 +257,7 @@ Value Reader::value(std::size_t record, std::size_t field) const
     switch (f.type) {
     case 'C': return textValue(raw);
     case 'V':
-        if (flavor == Flavor::VisualFoxPro && bitSet(f.lengthBit) && !raw.empty()) {
+        if (flavor == Flavor::VisualFoxPro && lengthInLastByte && !raw.empty()) {
             std::size_t length = std::min<std::size_t>(bytes[raw.size() - 1], raw.size() - 1);
             return textValue(raw.substr(0, length));
         }

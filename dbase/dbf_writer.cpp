@@ -85,10 +85,9 @@ void createFile(const std::filesystem::path& file, const std::vector<FieldDescri
     createFile(file, fields, languageDriver, fileSystem());
 }
 
-void createFile(const std::filesystem::path& file, const std::vector<FieldDescriptor>& fields, std::uint8_t languageDriver,
-                FileSystem& fs, std::string_view shownAs)
+std::vector<std::uint8_t> emptyTableBytes(const std::vector<FieldDescriptor>& fields, std::uint8_t languageDriver,
+                                          const std::string& label)
 {
-    const std::string label = shownAs.empty() ? utf8Path(file) : std::string(shownAs);
     checkFields(label, fields);
 
     const std::size_t headerLength = kHeaderSize + kFieldDescriptorSize * fields.size() + 1;
@@ -113,6 +112,14 @@ void createFile(const std::filesystem::path& file, const std::vector<FieldDescri
     }
     bytes[pos] = kHeaderTerminator;
     bytes[pos + 1] = kEndOfData;
+    return bytes;
+}
+
+void createFile(const std::filesystem::path& file, const std::vector<FieldDescriptor>& fields, std::uint8_t languageDriver,
+                FileSystem& fs, std::string_view shownAs)
+{
+    const std::string label = shownAs.empty() ? utf8Path(file) : std::string(shownAs);
+    const std::vector<std::uint8_t> bytes = emptyTableBytes(fields, languageDriver, label);
 
     IoError error;
     auto stream = fs.open(file, OpenMode::Create, error);

@@ -98,10 +98,7 @@ struct TableComponent::Impl {
     std::string textAt(std::size_t row, std::size_t field) const
     {
         checkRow(row);
-        dbf::Value v = reader->value(visible[row], field);
-        if (v.kind == dbf::Value::Kind::Text)
-            return fromTableText(std::move(v.text), reader->header().codePage);
-        return v.text;
+        return textOfValue(reader->value(visible[row], field), reader->header().codePage);
     }
 
     std::optional<std::string_view> textViewAt(std::size_t row, std::size_t field) const

@@ -21,6 +21,13 @@ std::string fromTableText(std::string text, CodePage cp)
     return cp == kAnsiCodePage ? text : recode(text, cp, kAnsiCodePage);
 }
 
+std::string textOfValue(dbf::Value value, CodePage cp)
+{
+    if (value.kind == dbf::Value::Kind::Text)
+        return fromTableText(std::move(value.text), cp);
+    return std::move(value.text);
+}
+
 std::string_view trimLeadingBlanks(std::string_view s)
 {
     while (!s.empty() && s.front() == ' ')

@@ -2,6 +2,7 @@
 // Purpose: field values as the table layer reads and stores them: table names, numbers as text, text between code pages.
 #pragma once
 
+#include "dbase/dbf_format.h"
 #include "text/codepage.h"
 
 #include <optional>
@@ -15,6 +16,10 @@ std::string baseName(std::string_view name);
 
 // Text of a table in its own code page, in the tool's working code page.
 std::string fromTableText(std::string text, CodePage cp);
+
+// A field's value as the tables give it as text: a text in the working code page; a number,
+// a date or a logical as its canonical text; "" for none.
+std::string textOfValue(dbf::Value value, CodePage cp);
 
 std::string_view trimLeadingBlanks(std::string_view s);
 

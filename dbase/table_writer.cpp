@@ -3,24 +3,17 @@
 #include "dbase/table_writer.h"
 
 #include "dbase/dbf_format.h"
+#include "dbase/table_record.h"
 #include "dbase/table_values.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
 #include "report/error.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <optional>
-#include <set>
 
 namespace fs = std::filesystem;
 
 namespace enlazio {
-
-using namespace table_values;
 
 struct TableWriter::Impl {
     // Posted records wait here and are stored a run at a time: two writes per run instead
@@ -30,12 +23,10 @@ struct TableWriter::Impl {
     fs::path folder;
     std::string name;
     std::optional<dbf::Appender> appender;
-    std::string record;
+    std::optional<TableRecord> record;
     std::string posted; // records posted and not yet stored
     bool editing = false;
     std::size_t count = 0;
-    mutable std::size_t lastField = 0; // where the next search for a field by name starts
-    bool uniqueNames = false;
 
     void storePosted()
     {
@@ -52,76 +43,22 @@ struct TableWriter::Impl {
         }
     }
 
-    const dbf::Header& header() const { return appender->header(); }
-
     std::string label() const { return utf8Path(folder / (name + ".DBF")); }
 
-    void requireRecord() const
+    TableRecord& current()
     {
         if (!appender)
             throw Error(ErrorCode::Internal, "La tabla " + label() + " no está abierta");
         if (!editing)
             throw Error(ErrorCode::Internal, "La tabla " + label() + " no tiene un registro en curso");
-    }
-
-    const dbf::Field& field(std::string_view fieldName) const
-    {
-        requireRecord();
-        // Conversions set the fields of every record in the same order, or read back the
-        // one just set, so the search starts at the field found last and mostly ends at
-        // its first or second try. (Only when names are unique: otherwise the first of
-        // them must answer.)
-        const std::vector<dbf::Field>& fields = header().fields;
-        const std::size_t start = uniqueNames ? lastField : 0;
-        for (std::size_t k = 0; k < fields.size(); ++k) {
-            const std::size_t i = (start + k) % fields.size();
-            const std::string& name = fields[i].name;
-            if (name.size() == fieldName.size() && std::memcmp(name.data(), fieldName.data(), name.size()) == 0) {
-                lastField = i;
-                return fields[i];
-            }
-        }
-        throw Error(ErrorCode::FieldNotFound, name + ": No se encuentra el campo '" + std::string(fieldName) + "'");
-    }
-
-    void store(const dbf::Field& f, std::string_view bytes)
-    {
-        const auto width = static_cast<std::size_t>(f.width);
-        const std::size_t cut = std::min(bytes.size(), width);
-        char* field = record.data() + f.offset;
-        if (cut != 0) // an empty view may carry no pointer at all, which memcpy must not get
-            std::memcpy(field, bytes.data(), cut);
-        std::memset(field + cut, ' ', width - cut);
-    }
-
-    void storeNumber(const dbf::Field& f, double value)
-    {
-        // Right-aligned fixed notation, as printf's "%*.*f" gives it (to_chars is specified
-        // to give printf's digits), without the cost of printf.
-        char buf[400];
-        int n = -1;
-        if (std::isfinite(value)) {
-            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, f.decimals);
-            if (ec == std::errc())
-                n = static_cast<int>(end - buf);
-        }
-        if (n < 0 || n > f.width) {
-            std::snprintf(buf, sizeof buf, "%g", value);
-            throw Error(ErrorCode::TableIo, "El valor " + std::string(buf) + " no cabe en el campo " + f.name + " (N "
-                                                + std::to_string(f.width) + "," + std::to_string(f.decimals)
-                                                + ") de la tabla " + label());
-        }
-        const auto padding = static_cast<std::size_t>(f.width - n);
-        char* field = record.data() + f.offset;
-        std::memset(field, ' ', padding);
-        std::memcpy(field + padding, buf, static_cast<std::size_t>(n));
+        return *record;
     }
 };
 
 TableWriter::TableWriter(fs::path folder, std::string name) : m_impl(std::make_unique<Impl>())
 {
     m_impl->folder = std::move(folder);
-    m_impl->name = baseName(name);
+    m_impl->name = table_values::baseName(name);
 }
 
 TableWriter::~TableWriter()
@@ -144,13 +81,9 @@ void TableWriter::open()
     if (!found)
         throw Error(ErrorCode::FileNotFound, "No existe la tabla " + m_impl->label());
     m_impl->appender = dbf::Appender::open(*found);
+    m_impl->record.emplace(m_impl->appender->header(), m_impl->name, m_impl->label());
     m_impl->count = m_impl->appender->recordCount();
     m_impl->posted.reserve(Impl::kRunBytes + m_impl->appender->header().recordStride);
-    std::set<std::string_view> names;
-    for (const dbf::Field& f : m_impl->appender->header().fields)
-        names.insert(f.name);
-    m_impl->uniqueNames = names.size() == m_impl->appender->header().fields.size();
-    m_impl->lastField = 0;
 }
 
 void TableWriter::append()
@@ -159,38 +92,18 @@ void TableWriter::append()
         throw Error(ErrorCode::Internal, "La tabla " + m_impl->label() + " no está abierta");
     if (m_impl->editing)
         post(); // appending again stores the record in hand first, as the engine does
-    m_impl->record.assign(m_impl->header().recordStride, ' ');
-    m_impl->record[0] = dbf::kLiveFlag;
+    m_impl->record->clear();
     m_impl->editing = true;
 }
 
 void TableWriter::setText(std::string_view field, std::string_view ansiText)
 {
-    const dbf::Field& f = m_impl->field(field);
-    if (f.type == 'N' || f.type == 'F') {
-        if (trimLeadingBlanks(ansiText).empty()) {
-            m_impl->store(f, "");
-            return;
-        }
-        auto value = parseFloatText(ansiText);
-        if (!value)
-            throwNotFloat(ansiText);
-        m_impl->storeNumber(f, *value);
-        return;
-    }
-    const CodePage cp = m_impl->header().codePage;
-    if (cp == kAnsiCodePage)
-        m_impl->store(f, ansiText); // the usual case: no copy
-    else
-        m_impl->store(f, recode(ansiText, kAnsiCodePage, cp));
+    m_impl->current().setText(field, ansiText);
 }
 
 void TableWriter::setFloat(std::string_view field, double value)
 {
-    const dbf::Field& f = m_impl->field(field);
-    if (f.type != 'N' && f.type != 'F')
-        throw Error(ErrorCode::Internal, "El campo " + f.name + " de la tabla " + m_impl->label() + " no es numérico");
-    m_impl->storeNumber(f, value);
+    m_impl->current().setFloat(field, value);
 }
 
 void TableWriter::setInteger(std::string_view field, std::int32_t value)
@@ -200,34 +113,12 @@ void TableWriter::setInteger(std::string_view field, std::int32_t value)
 
 double TableWriter::getFloat(std::string_view field) const
 {
-    const dbf::Field& f = m_impl->field(field);
-    std::string_view raw = std::string_view(m_impl->record).substr(f.offset, static_cast<std::size_t>(f.width));
-    if (f.type == 'N' || f.type == 'F') {
-        if (auto plain = plainDecimal(raw))
-            return *plain;
-        bool invalid = false;
-        auto number = dbf::parseNumberText(raw, invalid);
-        if (!number)
-            return 0;
-        if (invalid)
-            throwNotFloat(fromTableText(*number, m_impl->header().codePage));
-        return numberToDouble(*number);
-    }
-    std::string text = fromTableText(std::string(raw), m_impl->header().codePage);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    if (text.empty())
-        return 0;
-    auto value = parseFloatText(text);
-    if (!value)
-        throwNotFloat(text);
-    return *value;
+    return m_impl->current().getFloat(field);
 }
 
 void TableWriter::post()
 {
-    m_impl->requireRecord();
-    m_impl->posted += m_impl->record;
+    m_impl->posted += m_impl->current().bytes();
     m_impl->editing = false;
     ++m_impl->count;
     if (m_impl->posted.size() >= Impl::kRunBytes)

@@ -2,6 +2,8 @@
 // Purpose: a conversion's own table object: records appended to a table made empty for it, stored a run at a time.
 #pragma once
 
+#include "dbase/record_sink.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -16,20 +18,20 @@ namespace enlazio {
 // all of them by close() or the destructor; the header's record count follows right after
 // every run stored, so a run that stops half-way leaves a valid table holding every
 // record posted before (a failing write: every record before the one that failed).
-class TableWriter {
+class TableWriter final : public RecordSink {
 public:
     TableWriter(std::filesystem::path folder, std::string name);
-    ~TableWriter(); // closes
+    ~TableWriter() override; // closes
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
 
     void open();                    // no-op when open
-    void append();                  // a new record, every field empty, becomes current
-    void setText(std::string_view field, std::string_view ansiText); // cut to width; empty stays empty
-    void setFloat(std::string_view field, double value);
+    void append() override;         // a new record, every field empty, becomes current
+    void setText(std::string_view field, std::string_view ansiText) override; // cut to width; empty stays empty
+    void setFloat(std::string_view field, double value) override;
     void setInteger(std::string_view field, std::int32_t value); // a numeric field, as N(11,0) keeps it
-    double getFloat(std::string_view field) const; // as stored in the current record; 0 when never set
-    void post();                    // stores the current record after the others
+    double getFloat(std::string_view field) const override; // as stored in the current record; 0 when never set
+    void post() override;           // stores the current record after the others
     void close();                   // no-op when closed
     std::size_t recordCount() const;
 

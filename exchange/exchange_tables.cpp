@@ -3,6 +3,7 @@
 #include "exchange/exchange_tables.h"
 
 #include "dbase/dbf_format.h"
+#include "dbase/table_record.h"
 #include "dbase/table_values.h"
 #include "platform/file_system.h"
 #include "platform/process_tag.h"
@@ -41,14 +42,7 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
         throw Error(ErrorCode::TableIo,
                     "No se puede crear la tabla " + utf8Path(target) + ": no existe la carpeta " + utf8Path(folder));
 
-    std::vector<dbf::FieldDescriptor> descriptors;
-    for (const FieldDef& f : layout) {
-        switch (f.type) {
-        case FieldType::Text: descriptors.push_back({f.name, 'C', f.size, 0}); break;
-        case FieldType::Integer: descriptors.push_back({f.name, 'N', dbf::kIntegerWidth, 0}); break;
-        case FieldType::Float: descriptors.push_back({f.name, 'N', dbf::kFloatWidth, dbf::kFloatDecimals}); break;
-        }
-    }
+    const std::vector<dbf::FieldDescriptor> descriptors = fieldDescriptors(layout);
 
     // Every spelling of NAME.DBF and NAME.MDX is the same file to the timetable program.
     std::error_code ec;

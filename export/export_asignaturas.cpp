@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Purpose: teaching assignments (section ASIGNATURAS) to ASIGT, minutes turned into hours and sessions.
+#include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "exchange/exchange_tables.h"
-#include "dbase/table_writer.h"
 #include "text/int_conversion.h"
 
 #include <cmath>
@@ -23,7 +22,7 @@ std::string sessionPattern(long long sessions)
     return std::to_string(sessions - 13) + std::string(13, '1');
 }
 
-void setHoursAndSessions(TableWriter& table, std::string_view minutesText)
+void setHoursAndSessions(RecordSink& table, std::string_view minutesText)
 {
     if (!minutesText.empty())
         table.setFloat("HORAS", strToInt(minutesText) / 60.0);
@@ -36,11 +35,8 @@ void setHoursAndSessions(TableWriter& table, std::string_view minutesText)
 
 } // namespace
 
-std::size_t exportarAsignaturas(const SectionEntries& asignaturas, const std::filesystem::path& exchange)
+std::size_t asignaturasRecords(const SectionEntries& asignaturas, RecordSink& table)
 {
-    createTable(exchange, kTableAsigt, kAsigtLayout);
-    TableWriter table(exchange, std::string(kTableAsigt));
-    table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < asignaturas.entryCount(); ++i) {
         if (!hasRecord(asignaturas, i))
@@ -63,8 +59,12 @@ std::size_t exportarAsignaturas(const SectionEntries& asignaturas, const std::fi
         table.post();
         ++written;
     }
-    table.close();
     return written;
+}
+
+std::size_t exportarAsignaturas(const SectionEntries& asignaturas, const std::filesystem::path& exchange)
+{
+    return writeTable(exchange, kTableAsigt, kAsigtLayout, asignaturasRecords, asignaturas);
 }
 
 } // namespace enlazio

@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Purpose: rooms (section AULAS) to AULAT; a room without a code is known by its Delphos identifier.
+#include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "exchange/exchange_tables.h"
-#include "dbase/table_writer.h"
 
 #include <string>
 
 namespace enlazio {
 
-std::size_t exportarAulas(const SectionEntries& aulas, const std::filesystem::path& exchange)
+std::size_t aulasRecords(const SectionEntries& aulas, RecordSink& table)
 {
-    createTable(exchange, kTableAulat, kAulatLayout);
-    TableWriter table(exchange, std::string(kTableAulat));
-    table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < aulas.entryCount(); ++i) {
         if (!hasRecord(aulas, i))
@@ -30,8 +26,12 @@ std::size_t exportarAulas(const SectionEntries& aulas, const std::filesystem::pa
         table.post();
         ++written;
     }
-    table.close();
     return written;
+}
+
+std::size_t exportarAulas(const SectionEntries& aulas, const std::filesystem::path& exchange)
+{
+    return writeTable(exchange, kTableAulat, kAulatLayout, aulasRecords, aulas);
 }
 
 } // namespace enlazio

@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Purpose: groups (section GRUPOS) to GRUPOST; a group without a level gets "NIV".
+#include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "exchange/exchange_tables.h"
-#include "dbase/table_writer.h"
 
 #include <string>
 
 namespace enlazio {
 
-std::size_t exportarGrupos(const SectionEntries& grupos, const std::filesystem::path& exchange)
+std::size_t gruposRecords(const SectionEntries& grupos, RecordSink& table)
 {
-    createTable(exchange, kTableGrupost, kGrupostLayout);
-    TableWriter table(exchange, std::string(kTableGrupost));
-    table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < grupos.entryCount(); ++i) {
         if (!hasRecord(grupos, i))
@@ -33,8 +29,12 @@ std::size_t exportarGrupos(const SectionEntries& grupos, const std::filesystem::
         table.post();
         ++written;
     }
-    table.close();
     return written;
+}
+
+std::size_t exportarGrupos(const SectionEntries& grupos, const std::filesystem::path& exchange)
+{
+    return writeTable(exchange, kTableGrupost, kGrupostLayout, gruposRecords, grupos);
 }
 
 } // namespace enlazio

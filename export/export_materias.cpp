@@ -1,26 +1,22 @@
 // SPDX-License-Identifier: MIT
 // Purpose: subjects (section MATERIAS) to ASIGNOMT, one record per subject code.
+#include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
 #include "text/codepage.h"
-#include "exchange/exchange_tables.h"
-#include "dbase/table_writer.h"
 
 #include <string>
 #include <unordered_set>
 
 namespace enlazio {
 
-std::size_t exportarMaterias(const SectionEntries& materias, const std::filesystem::path& exchange)
+std::size_t materiasRecords(const SectionEntries& materias, RecordSink& table)
 {
-    createTable(exchange, kTableAsignomt, kAsignomtLayout);
-    TableWriter table(exchange, std::string(kTableAsignomt));
     // Codes already written, whole (before the cut to COD's width) and case-folded, so that
     // LENG1 and LENG2 both stay while MAT1 and mat1 are one subject. The first entry wins.
     std::unordered_set<std::string> writtenCodes;
-    table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < materias.entryCount(); ++i) {
         if (!hasRecord(materias, i))
@@ -36,8 +32,12 @@ std::size_t exportarMaterias(const SectionEntries& materias, const std::filesyst
         table.post();
         ++written;
     }
-    table.close();
     return written;
+}
+
+std::size_t exportarMaterias(const SectionEntries& materias, const std::filesystem::path& exchange)
+{
+    return writeTable(exchange, kTableAsignomt, kAsignomtLayout, materiasRecords, materias);
 }
 
 } // namespace enlazio

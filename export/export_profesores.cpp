@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Purpose: teachers (section PROFESORES) to PROFT.
+#include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
-#include "exchange/exchange_tables.h"
-#include "dbase/table_writer.h"
 
 #include <string>
 
 namespace enlazio {
 
-std::size_t exportarProfesores(const SectionEntries& profesores, const std::filesystem::path& exchange)
+std::size_t profesoresRecords(const SectionEntries& profesores, RecordSink& table)
 {
-    createTable(exchange, kTableProft, kProftLayout);
-    TableWriter table(exchange, std::string(kTableProft));
-    table.open();
     std::size_t written = 0;
     for (std::size_t i = 0; i < profesores.entryCount(); ++i) {
         if (!hasRecord(profesores, i))
@@ -29,8 +25,12 @@ std::size_t exportarProfesores(const SectionEntries& profesores, const std::file
         table.post();
         ++written;
     }
-    table.close();
     return written;
+}
+
+std::size_t exportarProfesores(const SectionEntries& profesores, const std::filesystem::path& exchange)
+{
+    return writeTable(exchange, kTableProft, kProftLayout, profesoresRecords, profesores);
 }
 
 } // namespace enlazio

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the export run: the document's six sections rebuild the six exchange tables, in order.
 #include "export/conversions.h"
+#include "export/conversion_records.h"
 #include "export/review.h"
 #include "export/table_layouts.h"
 
@@ -8,6 +9,7 @@
 #include "exchange/exchange_backup.h"
 #include "exchange/exchange_lock.h"
 #include "exchange/exchange_tables.h"
+#include "dbase/table_writer.h"
 #include "report/findings.h"
 #include "platform/windows_paths.h"
 #include "platform/file_system.h"
@@ -16,6 +18,17 @@
 #include <system_error>
 
 namespace enlazio {
+
+std::size_t writeTable(const std::filesystem::path& exchange, std::string_view name, const TableLayout& layout,
+                       RecordsOf records, const SectionEntries& section)
+{
+    createTable(exchange, name, layout);
+    TableWriter table(exchange, std::string(name));
+    table.open();
+    const std::size_t written = records(section, table);
+    table.close();
+    return written;
+}
 
 std::vector<TableCount> exportConversions(const ServiceSections& sections, const std::filesystem::path& exchange)
 {

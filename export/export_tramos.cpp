@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Purpose: time slots (section TRAMOS) to DIASHORAST, values found by their dato names.
+#include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
 #include "export/table_layouts.h"
 
 #include "text/day_letters.h"
-#include "exchange/exchange_tables.h"
-#include "dbase/table_writer.h"
 
 #include <algorithm>
 #include <string>
@@ -24,11 +23,8 @@ std::string dayNumber(std::string_view slotName)
 
 } // namespace
 
-std::size_t exportarTramos(const SectionEntries& tramos, const std::filesystem::path& exchange)
+std::size_t tramosRecords(const SectionEntries& tramos, RecordSink& table)
 {
-    createTable(exchange, kTableDiashorast, kDiashorastLayout);
-    TableWriter table(exchange, std::string(kTableDiashorast));
-    table.open();
     std::size_t written = 0;
     // Every entry gives a record, one without values included: nothing here is validated.
     for (std::size_t i = 0; i < tramos.entryCount(); ++i) {
@@ -46,8 +42,12 @@ std::size_t exportarTramos(const SectionEntries& tramos, const std::filesystem::
         table.post();
         ++written;
     }
-    table.close();
     return written;
+}
+
+std::size_t exportarTramos(const SectionEntries& tramos, const std::filesystem::path& exchange)
+{
+    return writeTable(exchange, kTableDiashorast, kDiashorastLayout, tramosRecords, tramos);
 }
 
 } // namespace enlazio

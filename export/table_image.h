@@ -48,4 +48,9 @@ struct ExportImage {
 // having imaged the tables before the failing one.
 ExportImage exportImage(const ServiceSections& sections);
 
+// The same into `image`, table by table in the export's order: when it throws, the tables
+// before the failing one are whole, the failing one holds the records posted before the
+// failure (as the run leaves its table) and the later ones are left empty, without a name.
+void exportImage(const ServiceSections& sections, ExportImage& image);
+
 } // namespace enlazio

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the export's tables in memory are what the six conversions write, field by field as the tables read back.
+#include "export/table_image.h"
+
+#include "export/conversions.h"
+#include "export/table_layouts.h"
+
+#include "dbase/table_component.h"
+#include "report/error.h"
+
+#include "export_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace enlazio;
+using namespace enlazio::testing;
+
+namespace {
+
+const fs::path kData = fs::path(ENLAZIO_TEST_DATA_DIR) / "export";
+
+class ExportTableImage : public ExchangeFolderTest { };
+
+// Every field of every row of the written table, read with the import's table component,
+// against the image; the layout's fields in its order.
+void expectSameTable(const fs::path& exchange, const TableImage& image, const TableLayout& layout,
+                     const std::string& document)
+{
+    SCOPED_TRACE(document + " " + std::string(image.name()));
+    std::vector<std::string> names;
+    for (const FieldDef& field : layout)
+        names.push_back(field.name);
+    ASSERT_EQ(image.fields(), names);
+    TableComponent table("wwTableTest", std::string(image.name()));
+    table.open(exchange);
+    std::size_t row = 0;
+    for (table.first(); !table.eof(); table.next(), ++row) {
+        ASSERT_LT(row, image.rowCount());
+        for (const std::string& field : names)
+            EXPECT_EQ(image.text(row, image.fieldIndex(field)), table.asString(field)) << "fila " << row + 1 << " " << field;
+    }
+    EXPECT_EQ(row, image.rowCount());
+}
+
+TEST_F(ExportTableImage, IsWhatTheConversionsWriteForEveryDocument)
+{
+    const std::vector<fs::path> documents
+        = {kData / "edge_cases.xml", kData / "acentos_utf8.xml", kData / "acentos_latin1.xml",
+           kData / "mitad_correcto.xml", fs::path(ENLAZIO_SOURCE_DIR) / "samples" / "ies_fuente_nueva.xml"};
+    for (const fs::path& document : documents) {
+        const ServiceSections sections = readServiceSections(document);
+        const ExportImage image = exportImage(sections);
+        exportConversions(sections, m_exchange);
+        const std::string name = document.filename().string();
+        expectSameTable(m_exchange, image.asignomt, kAsignomtLayout, name);
+        expectSameTable(m_exchange, image.proft, kProftLayout, name);
+        expectSameTable(m_exchange, image.aulat, kAulatLayout, name);
+        expectSameTable(m_exchange, image.grupost, kGrupostLayout, name);
+        expectSameTable(m_exchange, image.asigt, kAsigtLayout, name);
+        expectSameTable(m_exchange, image.diashorast, kDiashorastLayout, name);
+    }
+}
+
+TEST_F(ExportTableImage, SessionsAndHoursAreTheTablesOwnTexts)
+{
+    // Minutes that give fractions, none, a default and more than thirteen sessions.
+    ServiceSections sections;
+    sections.asignaturas = positional({{"MAT", "1A", "A1", "M", "", "1", "A", "90", "G1"},
+                                       {"LEN", "1A", "A1", "M", "ESO", "1", "A", "20", "G2"},
+                                       {"FIS", "1A"},
+                                       {"QUI", "1A", "A1", "M", "ESO", "1", "A", "900", "G3"},
+                                       {"BIO", "1A", "A1", "M", "ESO", "1", "A", "45", "G4"}});
+    const ExportImage image = exportImage(sections);
+    exportConversions(sections, m_exchange);
+    expectSameTable(m_exchange, image.asigt, kAsigtLayout, "en memoria");
+    ASSERT_EQ(image.asigt.rowCount(), 5u);
+    const std::size_t horas = image.asigt.fieldIndex("HORAS");
+    EXPECT_EQ(image.asigt.text(0, horas), "1.5");
+    EXPECT_EQ(image.asigt.text(0, image.asigt.fieldIndex("NIVEL")), "NIV");
+    EXPECT_EQ(image.asigt.text(3, image.asigt.fieldIndex("SESIONES")), "2" + std::string(13, '1'));
+}
+
+TEST_F(ExportTableImage, MinutesThatAreNoIntegerThrowAsTheConversionAfterTheSameRecords)
+{
+    const ServiceSections sections = readServiceSections(kData / "mitad.xml");
+    std::string conversion, imageError;
+    ErrorCode conversionCode = ErrorCode::Internal, imageCode = ErrorCode::Internal;
+    try {
+        exportConversions(sections, m_exchange);
+    } catch (const Error& e) {
+        conversionCode = e.code();
+        conversion = e.what();
+    }
+    ExportImage image;
+    try {
+        exportImage(sections, image);
+    } catch (const Error& e) {
+        imageCode = e.code();
+        imageError = e.what();
+    }
+    ASSERT_FALSE(conversion.empty());
+    EXPECT_EQ(imageError, conversion);
+    EXPECT_EQ(imageCode, conversionCode);
+    EXPECT_THROW(exportImage(sections), Error);
+    // What the stopped run left: four tables whole, ASIGT up to the failing entry, no DIASHORAST.
+    expectSameTable(m_exchange, image.asignomt, kAsignomtLayout, "mitad.xml");
+    expectSameTable(m_exchange, image.proft, kProftLayout, "mitad.xml");
+    expectSameTable(m_exchange, image.aulat, kAulatLayout, "mitad.xml");
+    expectSameTable(m_exchange, image.grupost, kGrupostLayout, "mitad.xml");
+    expectSameTable(m_exchange, image.asigt, kAsigtLayout, "mitad.xml");
+    EXPECT_EQ(image.asigt.rowCount(), 2u);
+    EXPECT_TRUE(image.diashorast.name().empty());
+    EXPECT_EQ(image.diashorast.rowCount(), 0u);
+}
+
+} // namespace
