@@ -11,10 +11,9 @@ import json
 import os
 import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from review_cli import (FINDINGS, SAMPLE, SAMPLE_SOLUC, CheckFailed, Folders, check, cli,  # noqa: E402
+from review_cli import (FINDINGS, SAMPLE, SAMPLE_SOLUC, Folders, check, cli, run_case,  # noqa: E402
                         same_as_json, text_findings)
 
 DRIFT = 5
@@ -44,6 +43,17 @@ def check_drift_first(findings, what):
     check(findings[0]["tabla"] == "PROFT" and findings[0]["posicion"] == 1, f"{what}: {findings[0]}")
     check("'4815203'" in findings[0]["mensaje"] and "'9990001'" in findings[0]["mensaje"], f"{what}: {findings[0]}")
     check(not DRIFT_KINDS & set(kinds[1:]), f"{what}: más de un aviso de deriva: {kinds}")
+
+
+def told(f, *args):
+    """The command's findings as text and as JSON, the same, the drift first, status 4: (text before them, report)."""
+    result = cli(*args, env=f.env)
+    check(result.returncode == FINDINGS, f"{args}: estado {result.returncode}: {result.stderr}")
+    head, lines = text_findings(result.stdout)
+    report = json.loads(cli(*args, "--json", env=f.env).stdout)
+    check_drift_first(report["avisos"], f"{args} --json")
+    same_as_json(lines, report)
+    return head, report
 
 
 def case_importar(f):
@@ -89,13 +99,8 @@ def case_estricto(f):
 def case_simular(f):
     _, now = drifted_school(f)
     before = f.all()
-    simulated = cli("importar", now, "--exchange", f.exchange, "--simular", env=f.env)
-    check(simulated.returncode == FINDINGS, f"estado {simulated.returncode}: {simulated.stderr}")
-    head, lines = text_findings(simulated.stdout)
-    check(head.startswith("Simulación: no se ha escrito nada\n"), f"stdout {simulated.stdout!r}")
-    report = json.loads(cli("importar", now, "--exchange", f.exchange, "--simular", "--json", env=f.env).stdout)
-    check_drift_first(report["avisos"], "--simular --json")
-    same_as_json(lines, report)
+    head, _ = told(f, "importar", now, "--exchange", f.exchange, "--simular")
+    check(head.startswith("Simulación: no se ha escrito nada\n"), f"stdout {head!r}")
     strict = cli("importar", now, "--exchange", f.exchange, "--simular", "--estricto", env=f.env)
     check(strict.returncode == DRIFT, f"--simular --estricto: estado {strict.returncode}")
     check(f.all() == before, "la simulación ha escrito algo")
@@ -104,14 +109,9 @@ def case_simular(f):
 def case_revisar(f):
     exported, now = drifted_school(f)
     before = f.all()
-    result = cli("revisar", now, "--exchange", f.exchange, "--importacion", env=f.env)
-    check(result.returncode == FINDINGS, f"estado {result.returncode}: {result.stderr}")
-    head, lines = text_findings(result.stdout)
+    head, report = told(f, "revisar", now, "--exchange", f.exchange, "--importacion")
     check(head == "", f"antes de los avisos: {head!r}")
-    report = json.loads(cli("revisar", now, "--exchange", f.exchange, "--importacion", "--json", env=f.env).stdout)
     check(report["orden"] == "revisar" and report["simulacion"] is True, f"cabecera {report}")
-    check_drift_first(report["avisos"], "revisar --importacion --json")
-    same_as_json(lines, report)
     # The import's own findings, the same as its simulation tells them.
     simulated = json.loads(cli("importar", now, "--exchange", f.exchange, "--simular", "--json", env=f.env).stdout)
     check(simulated["avisos"] == report["avisos"], "revisar --importacion e importar --simular difieren")
@@ -123,18 +123,5 @@ def case_revisar(f):
 CASES = {"importar": case_importar, "estricto": case_estricto, "simular": case_simular, "revisar": case_revisar}
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        sys.exit(__doc__)
-    with tempfile.TemporaryDirectory(prefix="enlazio-deriva.") as work:
-        try:
-            CASES[sys.argv[1]](Folders(work))
-        except CheckFailed as failure:
-            print(f"FALLO: {failure}")
-            return 1
-    print("ok")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, __doc__, "enlazio-deriva."))

@@ -4,6 +4,7 @@
 #include "import/drift_check.h"
 #include "import/result_document.h"
 #include "import_fixture.h"
+#include "xml_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,49 +18,20 @@ namespace {
 using namespace import_test;
 using namespace enlazio;
 
-// A service document by its sections: each entry its values in order, (dato, text).
-using Entry = std::vector<std::pair<std::string, std::string>>;
-using Sections = std::map<std::string, std::vector<Entry>>;
-
-Entry positional(const std::vector<std::string>& texts)
-{
-    Entry entry;
-    for (const std::string& text : texts)
-        entry.emplace_back("V", text);
-    return entry;
-}
+using Sections = std::map<std::string, xmltest::Entries>;
 
 // The school as the tables were exported from it.
 Sections exportedSchool()
 {
     return {
-        {"MATERIAS", {positional({"G101", "MAT", "MATL", "Matemáticas"}), positional({"G102", "LEN", "LENL", "Lengua"})}},
-        {"PROFESORES", {positional({"E1", "F1", "Ana", "P1"}), positional({"E2", "F2", "Luis", "P2"})}},
-        {"AULAS", {positional({"R001", "A1", "Aula 1", "B"}), positional({"R002", "A2", "Aula 2", "B"})}},
-        {"GRUPOS",
-         {positional({"U1A", "1A", "M", "ESO", "1", "A"}), positional({"U1B", "1B", "M", "ESO", "1", "B"})}},
+        {"MATERIAS", {{"G101", "MAT", "MATL", "Matemáticas"}, {"G102", "LEN", "LENL", "Lengua"}}},
+        {"PROFESORES", {{"E1", "F1", "Ana", "P1"}, {"E2", "F2", "Luis", "P2"}}},
+        {"AULAS", {{"R001", "A1", "Aula 1", "B"}, {"R002", "A2", "Aula 2", "B"}}},
+        {"GRUPOS", {{"U1A", "1A", "M", "ESO", "1", "A"}, {"U1B", "1B", "M", "ESO", "1", "B"}}},
         {"ASIGNATURAS",
-         {positional({"MAT", "1A", "A1", "M", "ESO", "1", "A", "60", "G101"}),
-          positional({"LEN", "1B", "A2", "M", "ESO", "1", "B", "60", "G102"})}},
-        {"TRAMOS",
-         {{{"CODIGO_DELPHOS", "T11"}, {"NOMBRE", "L1"}}, {{"CODIGO_DELPHOS", "T12"}, {"NOMBRE", "L2"}}}},
+         {{"MAT", "1A", "A1", "M", "ESO", "1", "A", "60", "G101"}, {"LEN", "1B", "A2", "M", "ESO", "1", "B", "60", "G102"}}},
+        {"TRAMOS", {{"CODIGO_DELPHOS=T11", "NOMBRE=L1"}, {"CODIGO_DELPHOS=T12", "NOMBRE=L2"}}},
     };
-}
-
-std::string documentOf(const Sections& sections)
-{
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SERVICIO><ENTRADAS/><SALIDAS>";
-    for (const auto& [seq, entries] : sections) {
-        xml += "<listasal seq=\"" + seq + "\">";
-        for (const Entry& entry : entries) {
-            xml += "<listasal>";
-            for (const auto& [dato, text] : entry)
-                xml += "<salida dato=\"" + dato + "\">" + text + "</salida>";
-            xml += "</listasal>";
-        }
-        xml += "</listasal>";
-    }
-    return xml + "</SALIDAS></SERVICIO>\n";
 }
 
 struct Expected {
@@ -84,7 +56,7 @@ void removeEntry(Sections& sections, const std::string& seq, std::size_t entry)
 const DriftCase kCases[] = {
     {"sin_cambios", [](Sections&) {}, {}},
     {"profesor_sustituido",
-     [](Sections& s) { s["PROFESORES"][0] = positional({"E9", "F9", "Eva", "P1"}); },
+     [](Sections& s) { s["PROFESORES"][0] = {"E9", "F9", "Eva", "P1"}; },
      {{"profesor_cambiado", "PROFT", 1,
        {"el profesor 'P1' es X_EMPLEADO 'E1' con F_TOMAPOS 'F1' en las tablas",
         "X_EMPLEADO 'E9' con F_TOMAPOS 'F9' en el documento", "lo lleva la sección EMPLEADO_1, con 2 actividades"}}}},
@@ -93,14 +65,14 @@ const DriftCase kCases[] = {
      {{"empleado_desconocido", "PROFT", 2,
        {"X_EMPLEADO 'E2' (profesor 'P2') no está en PROFESORES del documento", "EMPLEADO_2, con 2 actividades"}}}},
     {"grupo_renumerado",
-     [](Sections& s) { s["GRUPOS"][0][0].second = "U7A"; },
+     [](Sections& s) { s["GRUPOS"][0][0] = "U7A"; },
      {{"codigo_cambiado", "GRUPOST", 1,
        {"el grupo '1A' da X_UNIDAD 'U1A' en las tablas y 'U7A' en el documento",
         "lo llevan 2 actividades de 2 secciones de profesor, la primera EMPLEADO_1"}}}},
     {"materia_con_otro_codigo",
      [](Sections& s) {
-         s["MATERIAS"][0][0].second = "G901";
-         s["ASIGNATURAS"][0][8].second = "G901";
+         s["MATERIAS"][0][0] = "G901";
+         s["ASIGNATURAS"][0][8] = "G901";
      },
      {{"codigo_cambiado", "ASIGNOMT", 1, {"la asignatura 'MAT' da X_ACTIVIDAD 'G101' en las tablas y 'G901'"}},
       {"codigo_cambiado", "ASIGT", 1,
@@ -112,7 +84,7 @@ const DriftCase kCases[] = {
         "lo llevan 2 actividades de 2 secciones de profesor, la primera EMPLEADO_1"}}}},
     {"tramos_redefinidos",
      [](Sections& s) {
-         s["TRAMOS"][0][0].second = "T91";
+         s["TRAMOS"][0][0] = "CODIGO_DELPHOS=T91";
          removeEntry(s, "TRAMOS", 1);
      },
      {{"codigo_cambiado", "DIASHORAST", 1, {"el tramo 'L1' da X_TRAMO 'T11' en las tablas y 'T91' en el documento"}},
@@ -130,7 +102,7 @@ const DriftCase kCases[] = {
     // The export would stop on these minutes: nothing is checked, and the result is written.
     {"minutos_ilegibles",
      [](Sections& s) {
-         s["ASIGNATURAS"][1][7].second = "abc";
+         s["ASIGNATURAS"][1][7] = "abc";
          removeEntry(s, "AULAS", 0);
      },
      {{"secciones_ilegibles", "", 0, {"'abc' no es un valor entero válido", "no se comprueban"}}}},
@@ -143,7 +115,7 @@ protected:
         fs::create_directories(m_exchange);
         fs::create_directories(m_docs);
         // The tables a real export of the school wrote, and a timetable on them.
-        writeFile(m_docs / "exportado.xml", documentOf(exportedSchool()));
+        writeFile(m_docs / "exportado.xml", xmltest::documentOf(exportedSchool()));
         exportConversions(readServiceSections(m_docs / "exportado.xml"), m_exchange);
         writeTable(m_exchange, "SOLUC", solucLayout(SolucKind::Numeric), kSolucColumns,
                    {{"P1", "1", "1", "MAT", "A1", "1A"},
@@ -152,7 +124,7 @@ protected:
                     {"P2", "1", "2", "MAT", "A1", "1A"}});
         Sections now = exportedSchool();
         GetParam().drift(now);
-        writeFile(m_chosen, documentOf(now));
+        writeFile(m_chosen, xmltest::documentOf(now));
     }
 
     TempFolder m_temp;
