@@ -329,6 +329,7 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange, const Im
     if (planned.failure)
         std::rethrow_exception(planned.failure);
     ImportSummary summary = summaryOf(*planned.plan, file, options.checkAgainstDocument ? &sections : nullptr);
+    sections = CollectedSections{}; // checked: its memory goes back before the result is written
     // Decided before anything is committed: the early file goes with its owner, the older result stays.
     if (options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding)) {
         summary.refused = true;
