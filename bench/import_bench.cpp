@@ -66,13 +66,15 @@ void perRow(benchmark::State& state, std::size_t rows)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The whole import run: load the chosen document, read the seven tables, build and save the result.
-void importRun(benchmark::State& state)
+// The whole import run: load the chosen document (and read its sections), read the seven
+// tables, build the result, check it against the sections and save it. The chosen document is
+// the one the tables were exported from, so every identifier is checked and none is told.
+void importRunWith(benchmark::State& state, const ImportOptions& options)
 {
     const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     ImportSummary summary;
     for (auto _ : state) {
-        summary = runImport(f.chosen, f.folder);
+        summary = runImport(f.chosen, f.folder, options);
         benchmark::DoNotOptimize(summary);
     }
     perRow(state, f.rows);
@@ -80,6 +82,19 @@ void importRun(benchmark::State& state)
     state.counters["while_reading"] = summary.writtenWhileReading ? 1 : 0;
     state.counters["doc_MB"] = static_cast<double>(f.documentBytes) / 1e6;
     state.counters["result_MB"] = static_cast<double>(fs::file_size(summary.resultPath)) / 1e6;
+}
+
+void importRun(benchmark::State& state)
+{
+    importRunWith(state, {});
+}
+
+// The same run without the check against the chosen document: what the check costs.
+void importRunUnchecked(benchmark::State& state)
+{
+    ImportOptions unchecked;
+    unchecked.checkAgainstDocument = false;
+    importRunWith(state, unchecked);
 }
 
 // Reading the seven tables alone, every field the import reads, every row once.
@@ -189,6 +204,7 @@ void sizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(importRun)->Apply(sizes);
+BENCHMARK(importRunUnchecked)->Apply(sizes);
 BENCHMARK(readTables)->Apply(sizes);
 BENCHMARK(writeResultSize)->Apply(sizes);
 BENCHMARK(planTables)->Apply(sizes);

@@ -5,46 +5,47 @@
 #include "cli/run_command.h"
 
 #include "import/result_document.h"
-#include "platform/utf8_path.h"
 
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace enlazio::cli {
 namespace {
 
 constexpr const char* kUsage
-    = "uso: enlazio-cli importar ARCHIVO [--exchange DIR] [--simular] [--json]\n"
+    = "uso: enlazio-cli importar ARCHIVO [--exchange DIR] [--simular] [--estricto] [--json]\n"
       "\n"
       "Lee el horario de SOLUC y las seis tablas de intercambio y escribe, junto a ARCHIVO,\n"
       "el documento de resultado \"ResultadoAulix\" seguido del nombre de ARCHIVO.\n"
-      "ARCHIVO no se modifica. Avisa de las filas de SOLUC cuyos códigos no están en las\n"
-      "tablas (y de en qué quedan), de los profesores sin clases y de las filas que no pasan.\n"
+      "ARCHIVO no se modifica. Avisa primero de los identificadores del resultado que las\n"
+      "secciones de ARCHIVO no tienen como las tablas (profesores, asignaturas, tramos, aulas\n"
+      "y grupos que el servicio ya no conoce o que ha cambiado), y después de las filas de SOLUC\n"
+      "cuyos códigos no están en las tablas, de los profesores sin clases y de las filas que no pasan.\n"
       "\n"
       "  --exchange DIR   carpeta de intercambio (por omisión C:\\ATEMP)\n"
       "  --simular        lo hace todo sin escribir nada: lo que escribiría y los avisos\n"
+      "  --estricto       no escribe el resultado si lleva identificadores que ARCHIVO no tiene\n"
       "  --json           el resultado en JSON\n"
       "  --help           esta ayuda\n"
       "  --version        versión del programa\n"
       "\n"
       "Estado de salida: 0 terminado, 1 fallo, 2 uso incorrecto, 3 no existe el archivo,\n"
-      "4 la simulación encontró avisos.\n";
+      "4 la simulación encontró avisos, 5 con --estricto: identificadores que ARCHIVO no\n"
+      "tiene, sin resultado escrito.\n";
 
 } // namespace
 
 int cmdImportar(const std::vector<std::string>& args)
 {
-    return runOrSimulate(
-        "importar", kUsage, args,
-        [](const std::filesystem::path& file, const std::filesystem::path& exchange, bool simulate) {
-            ImportSummary summary = simulate ? simulateImport(file, exchange) : runImport(file, exchange);
-            return Outcome{{{"EMPLEADO", summary.teachers}, {"ACTIVIDAD", summary.activities}},
-                           "Documento de resultado: " + utf8Path(summary.resultPath) + "\n"
-                               + "Secciones de profesor: " + std::to_string(summary.teachers) + "\n"
-                               + "Entradas de actividad: " + std::to_string(summary.activities) + "\n",
-                           std::move(summary.findings)};
+    return runOnDocument(
+        "importar", kUsage, args, {"--simular", "--estricto", "--json"},
+        [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
+            ImportOptions import;
+            import.strict = options.strict;
+            return reportOutcome("importar", options, file,
+                                 importOutcome(options.simulate ? simulateImport(file, exchange, import)
+                                                                : runImport(file, exchange, import)));
         });
 }
 

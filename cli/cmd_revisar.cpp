@@ -5,6 +5,7 @@
 #include "cli/run_command.h"
 
 #include "export/conversions.h"
+#include "import/result_document.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace enlazio::cli {
 namespace {
 
 constexpr const char* kUsage
-    = "uso: enlazio-cli revisar ARCHIVO [--exchange DIR] [--json]\n"
+    = "uso: enlazio-cli revisar ARCHIVO [--exchange DIR] [--importacion] [--json]\n"
       "\n"
       "Lee el documento de servicio ARCHIVO como lo leería la exportación, sin escribir nada, y\n"
       "avisa de lo que la exportación haría sin decirlo: qué cambiaría en las tablas de la\n"
@@ -25,8 +26,12 @@ constexpr const char* kUsage
       "entradas omitidas o incompletas, caracteres que Windows-1252 no tiene, minutos que no son\n"
       "un entero (la exportación se detendría), tramos sin letra de día, secciones ausentes o\n"
       "vacías, y lo que impediría escribir en la carpeta de intercambio.\n"
+      "Con --importacion revisa en cambio la importación a ARCHIVO (vea enlazio-cli importar):\n"
+      "los identificadores del resultado que ARCHIVO no tiene como las tablas, y después las\n"
+      "filas de SOLUC que no encajan.\n"
       "\n"
       "  --exchange DIR   carpeta de intercambio (por omisión C:\\ATEMP)\n"
+      "  --importacion    revisa la importación en vez de la exportación\n"
       "  --json           los avisos en JSON\n"
       "  --help           esta ayuda\n"
       "  --version        versión del programa\n"
@@ -39,13 +44,15 @@ constexpr const char* kUsage
 int cmdRevisar(const std::vector<std::string>& args)
 {
     return runOnDocument(
-        "revisar", kUsage, args, {"--json"},
+        "revisar", kUsage, args, {"--json", "--importacion"},
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
-            const Outcome outcome = exportOutcome(simulateExport(file, exchange));
+            const Outcome outcome = options.importReview ? importOutcome(simulateImport(file, exchange))
+                                                         : exportOutcome(simulateExport(file, exchange));
             if (options.json) {
                 printJson("revisar", true, file, outcome);
             } else if (outcome.findings.empty()) {
-                std::puts("Sin avisos: la exportación no hará nada sin decirlo");
+                std::puts(options.importReview ? "Sin avisos: la importación no hará nada sin decirlo"
+                                               : "Sin avisos: la exportación no hará nada sin decirlo");
             } else {
                 printFindings(outcome);
             }

@@ -13,6 +13,7 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoFile = 3; // restaurar: no copy of that number
 inline constexpr int kExitFindings = 4; // revisar and --simular: the run would do something silently
+inline constexpr int kExitDrift = 5; // importar --estricto: the result would carry identifiers the document does not hold
 
 // args are the subcommand's own arguments (after its name).
 int cmdMostrar(const std::vector<std::string>& args);

@@ -17,10 +17,11 @@ constexpr const char* kUsage =
     "órdenes:\n"
     "  exportar ARCHIVO [--exchange DIR] [--simular] [--json]\n"
     "                                      documento de servicio -> seis tablas de intercambio\n"
-    "  importar ARCHIVO [--exchange DIR] [--simular] [--json]\n"
+    "  importar ARCHIVO [--exchange DIR] [--simular] [--estricto] [--json]\n"
     "                                      SOLUC y las seis tablas -> documento de resultado\n"
-    "  revisar ARCHIVO [--exchange DIR] [--json]\n"
-    "                                      lo que la exportación haría sin avisar; no escribe nada\n"
+    "  revisar ARCHIVO [--exchange DIR] [--importacion] [--json]\n"
+    "                                      lo que la exportación (o la importación) haría sin avisar;\n"
+    "                                      no escribe nada\n"
     "  mostrar TABLA [--exchange DIR] [--csv]   muestra el contenido de una tabla dBase\n"
     "  restaurar --lista                   las copias de las tablas guardadas antes de cada exportación\n"
     "  restaurar [N] [--exchange DIR]      vuelve a poner la copia N (1, la última) en su carpeta\n"
@@ -29,7 +30,7 @@ constexpr const char* kUsage =
     "  --version   versión del programa\n"
     "\n"
     "Estado de salida: 0 terminado, 1 fallo, 2 uso incorrecto, 3 no existe el archivo (o la copia),\n"
-    "4 revisar o --simular encontraron avisos.\n";
+    "4 revisar o --simular encontraron avisos, 5 importar --estricto no escribió el resultado.\n";
 
 } // namespace
 

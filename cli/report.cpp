@@ -45,6 +45,15 @@ Outcome exportOutcome(ExportSummary summary)
     return outcome;
 }
 
+Outcome importOutcome(ImportSummary summary)
+{
+    return Outcome{{{"EMPLEADO", summary.teachers}, {"ACTIVIDAD", summary.activities}},
+                   "Documento de resultado: " + utf8Path(summary.resultPath) + "\n"
+                       + "Secciones de profesor: " + std::to_string(summary.teachers) + "\n"
+                       + "Entradas de actividad: " + std::to_string(summary.activities) + "\n",
+                   std::move(summary.findings), {}, summary.refused};
+}
+
 void printJson(std::string_view command, bool simulated, const std::filesystem::path& document,
                const Outcome& outcome)
 {
@@ -52,6 +61,8 @@ void printJson(std::string_view command, bool simulated, const std::filesystem::
     out += ", \"simulacion\": ";
     out += simulated ? "true" : "false";
     out += ", \"documento\": " + jsonString(utf8Path(document));
+    if (outcome.refused)
+        out += ", \"resultado_escrito\": false";
     out += ", \"registros\": {";
     for (std::size_t i = 0; i < outcome.counts.size(); ++i) {
         out += i == 0 ? "" : ", ";

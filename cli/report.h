@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/conversions.h"
+#include "import/result_document.h"
 #include "report/findings.h"
 
 #include <cstddef>
@@ -20,10 +21,14 @@ struct Outcome {
     std::string text; // the same counts as text lines, for the report that is not JSON
     std::vector<Finding> findings;
     std::vector<TableChanges> changes = {}; // an export's, in the exchange folder's tables
+    bool refused = false; // importar --estricto: nothing written, for the findings' sake
 };
 
 // An export's outcome: its six tables and their records, "PROFT: 12 registros" a line.
 Outcome exportOutcome(ExportSummary summary);
+
+// An import's outcome: the result's path, its teacher sections and activity entries.
+Outcome importOutcome(ImportSummary summary);
 
 // The outcome as one JSON object on standard output.
 void printJson(std::string_view command, bool simulated, const std::filesystem::path& document,

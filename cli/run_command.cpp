@@ -88,6 +88,10 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
             options.simulate = true;
         } else if (arg == "--json" && takes(arg)) {
             options.json = true;
+        } else if (arg == "--estricto" && takes(arg)) {
+            options.strict = true;
+        } else if (arg == "--importacion" && takes(arg)) {
+            options.importReview = true;
         } else if (arg.size() > 1 && arg.starts_with("-")) {
             return usageError("opción desconocida '" + arg + "'");
         } else if (file) {
@@ -121,16 +125,27 @@ int runOrSimulate(std::string_view command, const char* usage, const std::vector
     return runOnDocument(
         command, usage, args, {"--simular", "--json"},
         [&](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
-            const Outcome outcome = run(file, exchange, options.simulate);
-            if (options.json) {
-                printJson(command, options.simulate, file, outcome);
-            } else {
-                std::puts(options.simulate ? "Simulación: no se ha escrito nada" : "Proceso finalizado");
-                std::fputs(outcome.text.c_str(), stdout);
-                printFindings(outcome);
-            }
-            return options.simulate && !outcome.findings.empty() ? kExitFindings : kExitOk;
+            return reportOutcome(command, options, file, run(file, exchange, options.simulate));
         });
+}
+
+int reportOutcome(std::string_view command, const DocumentOptions& options, const std::filesystem::path& file,
+                  const Outcome& outcome)
+{
+    if (options.json) {
+        printJson(command, options.simulate, file, outcome);
+    } else if (outcome.refused) {
+        std::puts(options.simulate ? "Simulación: con --estricto no se escribiría el resultado"
+                                   : "Sin resultado (--estricto): no se ha escrito nada");
+        printFindings(outcome);
+    } else {
+        std::puts(options.simulate ? "Simulación: no se ha escrito nada" : "Proceso finalizado");
+        std::fputs(outcome.text.c_str(), stdout);
+        printFindings(outcome);
+    }
+    if (outcome.refused)
+        return kExitDrift;
+    return options.simulate && !outcome.findings.empty() ? kExitFindings : kExitOk;
 }
 
 } // namespace enlazio::cli

@@ -35,6 +35,8 @@ bool takeExchange(const std::vector<std::string>& args, std::size_t& i, std::str
 struct DocumentOptions {
     bool simulate = false; // --simular
     bool json = false;     // --json
+    bool strict = false;   // --estricto
+    bool importReview = false; // --importacion
 };
 
 // Parses "FILE [--exchange DIR]" plus the flags in `flags` (also --help, --version), tests
@@ -53,5 +55,10 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
 int runOrSimulate(std::string_view command, const char* usage, const std::vector<std::string>& args,
                   const std::function<Outcome(const std::filesystem::path& file, const std::filesystem::path& exchange,
                                               bool simulate)>& run);
+
+// What runOrSimulate prints of an outcome, and its exit status; an outcome refused (nothing
+// written, for its findings) says so first and ends with status 5.
+int reportOutcome(std::string_view command, const DocumentOptions& options, const std::filesystem::path& file,
+                  const Outcome& outcome);
 
 } // namespace enlazio::cli

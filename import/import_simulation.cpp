@@ -2,25 +2,28 @@
 // Purpose: the import run without its result: everything read and checked, nothing written.
 #include "import/result_document.h"
 
+#include "import/drift_check.h"
 #include "report/error.h"
 #include "platform/windows_paths.h"
 
+#include <algorithm>
+
 namespace enlazio {
 
-ImportSummary simulateImport(const std::filesystem::path& file, const std::filesystem::path& exchange)
+ImportSummary simulateImport(const std::filesystem::path& file, const std::filesystem::path& exchange,
+                             const ImportOptions& options)
 {
     if (!fileExists(file))
         throw Error(ErrorCode::FileNotFound, "No existe archivo");
     // The document's own failures first, as in the run.
-    ServiceDocument doc = ServiceDocument::loadWithoutOutputPart(file);
+    CollectedSections sections;
+    ServiceDocument doc
+        = ServiceDocument::loadWithoutOutputPart(file, {}, options.checkAgainstDocument ? &sections : nullptr);
     replaceOutputPart(doc, file);
     ImportTables tables;
     const ResultPlan plan = planResult(tables, exchange);
-    ImportSummary summary;
-    summary.resultPath = resultPathFor(file);
-    summary.teachers = plan.teachers.size();
-    summary.activities = plan.activities.size();
-    summary.findings = plan.findings;
+    ImportSummary summary = summaryOf(plan, file, options.checkAgainstDocument ? &sections : nullptr);
+    summary.refused = options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding);
     return summary;
 }
 

@@ -4,10 +4,12 @@
 
 #include "report/error.h"
 #include "exchange/exchange_lock.h"
+#include "import/drift_check.h"
 #include "platform/windows_paths.h"
 #include "xml/xml_content_writer.h"
 #include "platform/utf8_path.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <future>
@@ -183,32 +185,34 @@ void writeContent(xml::XmlContentWriter& out, const ResultPlan& plan)
     emitOutputPart(plan, sink);
 }
 
-ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile)
-{
-    return ImportSummary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size(), false, plan.findings};
-}
-
-ImportSummary writeAsTree(ServiceDocument& doc, XmlNode* target, const fs::path& chosenFile, const ResultPlan& plan)
+ImportSummary writeAsTree(ServiceDocument& doc, XmlNode* target, ImportSummary summary, const ResultPlan& plan)
 {
     TreeSink sink(doc, target, plan);
     emitOutputPart(plan, sink);
-    const ImportSummary summary = summaryOf(plan, chosenFile);
     doc.save(summary.resultPath);
     return summary;
 }
 
 // Written once, at the very end, so that a failing run leaves no result behind; the save
 // goes through a temporary file, so an older result survives a failing one.
-ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, const fs::path& chosenFile, const ResultPlan& plan)
+ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, ImportSummary summary, const ResultPlan& plan)
 {
     if (!doc.appendsExactly())
-        return writeAsTree(doc, target, chosenFile, plan);
-    const ImportSummary summary = summaryOf(plan, chosenFile);
+        return writeAsTree(doc, target, std::move(summary), plan);
     doc.saveAppending(summary.resultPath, target, [&](xml::XmlContentWriter& out) { writeContent(out, plan); });
     return summary;
 }
 
 } // namespace
+
+ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile, const CollectedSections* sections)
+{
+    ImportSummary summary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size(), false, false, {}};
+    if (sections != nullptr)
+        summary.findings = checkAgainstDocument(plan, *sections);
+    summary.findings.insert(summary.findings.end(), plan.findings.begin(), plan.findings.end());
+    return summary;
+}
 
 // Takes the old output part out and returns the element that receives the new content:
 // the first SALIDAS child of the root once the new one has been appended. With two old
@@ -236,11 +240,11 @@ fs::path resultPathFor(const fs::path& chosenFile)
 }
 
 ImportSummary buildResultDocument(ServiceDocument& doc, const fs::path& chosenFile, ImportTables& tables,
-                                  const fs::path& exchange)
+                                  const fs::path& exchange, const CollectedSections* sections)
 {
     XmlNode* target = replaceOutputPart(doc, chosenFile);
     const ResultPlan plan = planResult(tables, exchange);
-    return writeResult(doc, target, chosenFile, plan);
+    return writeResult(doc, target, summaryOf(plan, chosenFile, sections), plan);
 }
 
 ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const fs::path& chosenFile, ImportTables& tables,
@@ -248,10 +252,10 @@ ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const fs::path& ch
 {
     XmlNode* target = replaceOutputPart(doc, chosenFile);
     const ResultPlan plan = planResult(tables, exchange);
-    return writeAsTree(doc, target, chosenFile, plan);
+    return writeAsTree(doc, target, summaryOf(plan, chosenFile, nullptr), plan);
 }
 
-ImportSummary runImport(const fs::path& file, const fs::path& exchange)
+ImportSummary runImport(const fs::path& file, const fs::path& exchange, const ImportOptions& options)
 {
     if (!fileExists(file))
         throw Error(ErrorCode::FileNotFound, "No existe archivo");
@@ -308,8 +312,11 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange)
     }
     std::optional<ServiceDocument> doc;
     std::exception_ptr documentFailure;
+    CollectedSections sections;
     try {
-        doc.emplace(ServiceDocument::loadWithoutOutputPart(file, [&](SaveStart saveStart) { tell(std::move(saveStart)); }));
+        doc.emplace(ServiceDocument::loadWithoutOutputPart(
+            file, [&](SaveStart saveStart) { tell(std::move(saveStart)); },
+            options.checkAgainstDocument ? &sections : nullptr));
     } catch (...) {
         documentFailure = std::current_exception();
     }
@@ -321,13 +328,19 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange)
     XmlNode* target = replaceOutputPart(*doc, file);
     if (planned.failure)
         std::rethrow_exception(planned.failure);
+    ImportSummary summary = summaryOf(*planned.plan, file, options.checkAgainstDocument ? &sections : nullptr);
+    sections = CollectedSections{}; // checked: its memory goes back before the result is written
+    // Decided before anything is committed: the early file goes with its owner, the older result stays.
+    if (options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding)) {
+        summary.refused = true;
+        return summary;
+    }
     if (planned.early && doc->finishEarlySave(*planned.early, resultPath, target)) {
-        ImportSummary summary = summaryOf(*planned.plan, file);
         summary.writtenWhileReading = true;
         return summary;
     }
     planned.early.reset();
-    return writeResult(*doc, target, file, *planned.plan);
+    return writeResult(*doc, target, std::move(summary), *planned.plan);
 }
 
 } // namespace enlazio

@@ -17,7 +17,18 @@ struct ImportSummary {
     std::size_t teachers = 0;   // EMPLEADO_n sections written
     std::size_t activities = 0; // ACTIVIDAD_n entries written, over all teachers
     bool writtenWhileReading = false; // the result written while the document was still being read
-    std::vector<Finding> findings;    // rows that match nothing, teachers without rows, rows left out
+    bool refused = false;             // strict: identifiers the document does not hold, so nothing written
+    // The check against the chosen document first (isDriftFinding, and its notes), then rows
+    // that match nothing, teachers without rows, rows left out.
+    std::vector<Finding> findings;
+};
+
+struct ImportOptions {
+    // The result's identifiers checked against the sections of the chosen document, read by
+    // the pass that loads it (see checkAgainstDocument).
+    bool checkAgainstDocument = true;
+    // Any of those findings and no result is written (an older one stays): refused.
+    bool strict = false;
 };
 
 // Takes the old output part of doc out and returns the element that receives the new
@@ -32,8 +43,10 @@ std::filesystem::path resultPathFor(const std::filesystem::path& chosenFile);
 // chosenFile. The tables are closed before the result is written, whatever happens. The
 // new content goes straight into the file, never into the tree: the tree keeps the new
 // SALIDAS (or, with two, the second old one) without it. Throws Error.
+// With `sections` (read by the document's load), the result is checked against them.
 ImportSummary buildResultDocument(ServiceDocument& doc, const std::filesystem::path& chosenFile,
-                                  ImportTables& tables, const std::filesystem::path& exchange);
+                                  ImportTables& tables, const std::filesystem::path& exchange,
+                                  const CollectedSections* sections = nullptr);
 
 // The same result built the way it first was: every element of the new content a node of
 // the tree, and the tree saved whole (about 13 bytes of memory per byte of result). The
@@ -45,12 +58,18 @@ ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const std::filesys
 // The import run writing nothing anywhere: the document read and checked, and the tables
 // walked, as the run does, in the same order and with the same failures; the summary of the
 // result it would write, findings included. Takes no lock on the exchange folder.
-ImportSummary simulateImport(const std::filesystem::path& file, const std::filesystem::path& exchange);
+ImportSummary simulateImport(const std::filesystem::path& file, const std::filesystem::path& exchange,
+                             const ImportOptions& options = {});
 
 // The import run without a window: Error(FileNotFound, "No existe archivo") when no file
 // exists at `file`; then the document is read while a second thread reads the tables and
 // writes the result. A document that cannot be read or rewritten fails the run with
 // its own error before any error of the tables, as when it was read first.
-ImportSummary runImport(const std::filesystem::path& file, const std::filesystem::path& exchange);
+ImportSummary runImport(const std::filesystem::path& file, const std::filesystem::path& exchange,
+                        const ImportOptions& options = {});
+
+// The summary of a planned result, with the findings of the check (when sections are given) first.
+ImportSummary summaryOf(const ResultPlan& plan, const std::filesystem::path& chosenFile,
+                        const CollectedSections* sections);
 
 } // namespace enlazio

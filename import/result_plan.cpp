@@ -124,6 +124,7 @@ public:
             teacher.firstActivity = m_plan.activities.size();
 
             const std::string teacherCode = profesor.asString("ABREV");
+            m_teacherNumber = m_plan.teachers.size() + 1;
             // A second teacher of the same code walks the same rows again: they were told once.
             const bool again = m_firstTeacherOf.contains(teacherCode);
             m_unmatched.setQuiet(again);
@@ -138,10 +139,12 @@ public:
             }
             teacher.activityCount = m_plan.activities.size() - teacher.firstActivity;
             m_plan.teachers.push_back(teacher);
+            m_plan.teacherCodes.push_back(teacherCode);
             teacherFindings(teacherRow, teacherCode, employee, teacher.activityCount);
         }
         m_unmatched.appendTo(m_plan.findings);
         solucFindings(unplaced, firstUnplaced);
+        listLookedUp();
         // PROFT's first, then SOLUC's, each by row.
         std::stable_sort(m_plan.findings.begin(), m_plan.findings.end(), [](const Finding& a, const Finding& b) {
             return std::pair(a.table != "PROFT", a.position) < std::pair(b.table != "PROFT", b.position);
@@ -150,6 +153,62 @@ public:
     }
 
 private:
+    using LookupKind = ResultPlan::LookupKind;
+
+    // Who carries what a looked-up row gave: counted per row, never per activity, so that a
+    // million activities cost nothing more than their count.
+    struct Use {
+        std::uint32_t activities = 0, teachers = 0, firstTeacher = 0, lastTeacher = 0;
+    };
+
+    void use(LookupKind lookup, std::size_t row, const TableComponent& table)
+    {
+        std::vector<Use>& uses = m_uses[static_cast<std::size_t>(lookup)];
+        if (uses.empty())
+            uses.resize(table.rowCount());
+        Use& u = uses[row];
+        ++u.activities;
+        const auto teacher = static_cast<std::uint32_t>(m_teacherNumber);
+        if (u.lastTeacher != teacher) {
+            ++u.teachers;
+            if (u.firstTeacher == 0)
+                u.firstTeacher = teacher;
+            u.lastTeacher = teacher;
+        }
+    }
+
+    // The rows used, each with its key read back and the identifier it gave.
+    void listLookedUp()
+    {
+        struct Source {
+            LookupKind lookup;
+            const TableComponent& table;
+            const char* key;
+            const char* second;
+            const std::vector<std::uint32_t>& identifierOf;
+        };
+        const Source sources[] = {
+            {LookupKind::Subject, m_tables.nomAsg, "COD", nullptr, m_activityCodeOf},
+            {LookupKind::Slot, m_tables.tramos, "DIHO", nullptr, m_slotCodeOf},
+            {LookupKind::Room, m_tables.aulas, "ABREV", nullptr, m_roomIdOf},
+            {LookupKind::Group, m_tables.grupos, "ABREV", nullptr, m_unitIdOf},
+            {LookupKind::Assignment, m_tables.asig, "CASIG", "CGRUP", m_groupSubjectOf},
+        };
+        for (const Source& source : sources) {
+            const std::vector<Use>& uses = m_uses[static_cast<std::size_t>(source.lookup)];
+            for (std::size_t row = 0; row < uses.size(); ++row) {
+                const Use& u = uses[row];
+                if (u.activities == 0)
+                    continue;
+                m_plan.lookedUp.push_back({source.lookup, row, source.table.textAt(row, source.table.fieldIndex(source.key)),
+                                           source.second != nullptr
+                                               ? source.table.textAt(row, source.table.fieldIndex(source.second))
+                                               : std::string(),
+                                           source.identifierOf[row], u.activities, u.teachers, u.firstTeacher});
+            }
+        }
+    }
+
     void teacherFindings(std::size_t row, const std::string& code, const std::string& employee, std::size_t activities)
     {
         const std::string where = "fila " + std::to_string(row + 1) + ": ";
@@ -236,6 +295,7 @@ private:
                                                 : ResultPlan::kDefaultActivityCode;
             }
             a.text[0] = code;
+            use(LookupKind::Subject, *match, m_tables.nomAsg);
         } else if (!subject.empty()) {
             m_unmatched.note("materia_desconocida", subject, row, [&] {
                 return "la asignatura " + quotedText(subject) + " no está en ASIGNOMT: X_ACTIVIDAD será 'G439'";
@@ -258,6 +318,7 @@ private:
             }
             a.text[1] = m_slotDayOf[*match];
             a.text[2] = m_slotCodeOf[*match];
+            use(LookupKind::Slot, *match, m_tables.tramos);
         } else {
             m_unmatched.note("tramo_desconocido", key, row, [&] {
                 return "DIA " + quotedText(m_solucDia.textAt(row)) + " y HORA " + std::to_string(m_solucHora.integerAt(row))
@@ -267,18 +328,20 @@ private:
 
         const std::string_view room = m_solucAula.textAt(row, m_roomScratch);
         a.text[3] = ResultPlan::kEmpty;
-        if (auto match = m_rooms.find(room))
+        if (auto match = m_rooms.find(room)) {
             a.text[3] = storeOnce(m_roomIdOf, m_tables.aulas, *match, m_roomDepcentro);
-        else if (!room.empty())
+            use(LookupKind::Room, *match, m_tables.aulas);
+        } else if (!room.empty())
             m_unmatched.note("aula_desconocida", room, row, [&] {
                 return "el aula " + quotedText(room) + " no está en AULAT: X_DEPCENTRO quedará vacío";
             });
 
         const std::string_view group = m_solucCodgrupo.textAt(row, m_groupScratch);
         a.text[4] = ResultPlan::kEmpty;
-        if (auto match = m_groups.find(group))
+        if (auto match = m_groups.find(group)) {
             a.text[4] = storeOnce(m_unitIdOf, m_tables.grupos, *match, m_groupUnidad);
-        else if (!group.empty())
+            use(LookupKind::Group, *match, m_tables.grupos);
+        } else if (!group.empty())
             m_unmatched.note("grupo_desconocido", group, row, [&] {
                 return "el grupo " + quotedText(group) + " no está en GRUPOST: X_UNIDAD quedará vacío";
             });
@@ -286,9 +349,10 @@ private:
         // ASIGT is opened only once an activity needs it.
         m_tables.asig.open(m_exchange);
         a.text[5] = ResultPlan::kEmpty;
-        if (auto match = m_assignments.find(subject, group))
+        if (auto match = m_assignments.find(subject, group)) {
             a.text[5] = storeOnce(m_groupSubjectOf, m_tables.asig, *match, m_assignmentMateria);
-        else if (!subject.empty() || !group.empty())
+            use(LookupKind::Assignment, *match, m_tables.asig);
+        } else if (!subject.empty() || !group.empty())
             m_unmatched.note("asignacion_desconocida", std::to_string(subject.size()) + ":" + std::string(subject)
                                  + std::string(group), row, [&] {
                 return "la asignatura " + quotedText(subject) + " con el grupo " + quotedText(group)
@@ -326,6 +390,8 @@ private:
     std::string m_subjectScratch, m_dayScratch, m_roomScratch, m_groupScratch;
     // Per looked-up row, the text it gives, once read.
     std::vector<std::uint32_t> m_activityCodeOf, m_slotDayOf, m_slotCodeOf, m_roomIdOf, m_unitIdOf, m_groupSubjectOf;
+    std::size_t m_teacherNumber = 0; // EMPLEADO_n of the teacher being walked
+    std::vector<Use> m_uses[5];      // per lookup, per row of its table
 };
 
 } // namespace

@@ -52,6 +52,19 @@ struct ResultPlan {
     };
     std::vector<Teacher> teachers;
     std::vector<Activity> activities;
+    std::vector<std::string> teacherCodes; // ABREV of each teacher, as PROFT holds it; not written
+
+    // Each code that a lookup matched, once however many activities looked it up: where the
+    // identifier it gave came from, and who carries it, so that it can be checked afterwards.
+    enum class LookupKind : std::uint8_t { Subject, Slot, Room, Group, Assignment };
+    struct LookedUp {
+        LookupKind lookup;
+        std::size_t row;        // the matched row of the lookup's table, from 0
+        std::string code, second; // its key as SOLUC gave it: ASIG, the slot key, AULA, CODGRUPO; ASIG and CODGRUPO
+        std::uint32_t identifier; // the text it gave: X_ACTIVIDAD, X_TRAMO, X_DEPCENTRO, X_UNIDAD, X_MATERIAOMC
+        std::size_t activities, teachers, firstTeacher; // activity entries and teacher sections, the first from 1
+    };
+    std::vector<LookedUp> lookedUp; // by lookup, then row
     // What the walk did without a word: SOLUC rows whose codes match nothing (one finding per
     // code), teachers without rows, rows left out.
     std::vector<Finding> findings;

@@ -75,6 +75,13 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The six sections as readServiceSections gives them, read by the pass that loads the
+// import's tree; or, when that read would refuse the document, its reason instead.
+struct CollectedSections {
+    ServiceSections sections;
+    std::optional<std::string> failure; // readServiceSections' own text
+};
+
 class ServiceDocument {
 public:
     // Throws Error(XmlParse) naming the file, line and reason when not well-formed.
@@ -85,9 +92,12 @@ public:
     // the same once that part is replaced, and memory goes to the rest of the document
     // instead of the part that a whole tree of the document spends most of it on.
     // onOutputPart, when given, is told the start of the import's save (see SaveStart) as
-    // the parser enters that part, on the loading thread, at most once.
+    // the parser enters that part, on the loading thread, at most once. With `sections`, the
+    // same pass also reads the six sections with the export's rules, every SALIDAS included;
+    // a value that read refuses fails only it, never the load.
     static ServiceDocument loadWithoutOutputPart(const std::filesystem::path& file,
-                                                 const std::function<void(SaveStart)>& onOutputPart = {});
+                                                 const std::function<void(SaveStart)>& onOutputPart = {},
+                                                 CollectedSections* sections = nullptr);
     ServiceDocument(ServiceDocument&&) noexcept;
     ServiceDocument& operator=(ServiceDocument&&) noexcept;
     ~ServiceDocument();
@@ -136,7 +146,8 @@ public:
 private:
     ServiceDocument() = default;
     static ServiceDocument loadDocument(const std::filesystem::path& file, bool leaveOutOutputPart,
-                                        const std::function<void(SaveStart)>& onOutputPart);
+                                        const std::function<void(SaveStart)>& onOutputPart,
+                                        CollectedSections* sections);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -3,6 +3,7 @@
 #include "xml/service_document.h"
 
 #include "report/error.h"
+#include "xml/section_read_internal.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_support.h"
 
@@ -10,6 +11,7 @@
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +19,8 @@
 namespace enlazio {
 
 using namespace service_document_internal;
+using section_read_internal::Attributes;
+using section_read_internal::SectionRead;
 
 namespace {
 
@@ -29,6 +33,8 @@ struct LoadState {
     int skipped = 0;         // open elements inside the output part left out, itself included
     bool outputPartSeen = false;
     const std::function<void(SaveStart)>* onOutputPart = nullptr;
+    SectionRead* sections = nullptr; // the export's read of the sections, when asked for
+    xmlParserCtxtPtr document = nullptr; // the document's own context, not an entity's
 };
 
 void parseErrorHandler(void* context, xmlErrorPtr error)
@@ -42,15 +48,42 @@ LoadState& stateOf(void* context)
     return *static_cast<LoadState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
+// Whether an event is left out of the tree. With the sections read alongside, an entity's
+// content is always built (it is no part of the tree, only of the entity's declaration): the
+// parser then keeps it and hands it to the callbacks once, and the read finds it there.
+bool leftOut(void* context)
+{
+    const LoadState& state = stateOf(context);
+    return state.skipped > 0 && (state.sections == nullptr || context == state.document);
+}
+
+// Every event of every context (the document's and its entities'), whether or not the tree
+// keeps it, also to the export's read when one rides along. Its failure only ends that read.
+template <typename Event>
+void toSections(void* context, Event&& event)
+{
+    LoadState& state = stateOf(context);
+    if (state.sections != nullptr)
+        section_read_internal::guarded(*state.sections, static_cast<xmlParserCtxtPtr>(context), event);
+}
+
 // The tree builders, called for everything but the content of the first SALIDAS under the
 // root. The parser checks that content as always; only no node is made of it.
 void startElementLeavingOut(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                             int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                             const xmlChar** attributes)
 {
+    toSections(context, [&](SectionRead& read) {
+        read.startElement(context, localname, uri,
+                          Attributes{attributes, attributeCount - defaultedCount, attributeCount});
+    });
     LoadState& state = stateOf(context);
     if (state.skipped > 0) {
-        ++state.skipped;
+        if (leftOut(context))
+            ++state.skipped;
+        else
+            state.builders.startElementNs(context, localname, prefix, uri, namespaceCount, namespaces,
+                                          attributeCount, defaultedCount, attributes);
         return;
     }
     state.builders.startElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
@@ -75,7 +108,12 @@ void startElementLeavingOut(void* context, const xmlChar* localname, const xmlCh
 
 void endElementLeavingOut(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
+    toSections(context, [&](SectionRead& read) { read.endElement(context); });
     LoadState& state = stateOf(context);
+    if (state.skipped > 0 && !leftOut(context)) {
+        state.builders.endElementNs(context, localname, prefix, uri);
+        return;
+    }
     if (state.skipped > 1) {
         --state.skipped;
         return;
@@ -87,58 +125,73 @@ void endElementLeavingOut(void* context, const xmlChar* localname, const xmlChar
 
 void charactersLeavingOut(void* context, const xmlChar* text, int length)
 {
-    if (stateOf(context).skipped == 0)
+    toSections(context, [&](SectionRead& read) { read.characters(context, text, length); });
+    if (!leftOut(context))
         stateOf(context).builders.characters(context, text, length);
 }
 
 void blanksLeavingOut(void* context, const xmlChar* text, int length)
 {
-    if (stateOf(context).skipped == 0)
+    toSections(context, [&](SectionRead& read) { read.characters(context, text, length); });
+    if (!leftOut(context))
         stateOf(context).builders.ignorableWhitespace(context, text, length);
 }
 
 void cdataLeavingOut(void* context, const xmlChar* text, int length)
 {
-    if (stateOf(context).skipped == 0)
+    toSections(context, [&](SectionRead& read) { read.cdata(context, text, length); });
+    if (!leftOut(context))
         stateOf(context).builders.cdataBlock(context, text, length);
 }
 
 void referenceLeavingOut(void* context, const xmlChar* name)
 {
-    if (stateOf(context).skipped == 0)
+    toSections(context, [&](SectionRead& read) { read.reference(context, name); });
+    if (!leftOut(context))
         stateOf(context).builders.reference(context, name);
 }
 
 void commentLeavingOut(void* context, const xmlChar* text)
 {
-    if (stateOf(context).skipped == 0)
+    toSections(context, [](SectionRead& read) { read.otherNode(); });
+    if (!leftOut(context))
         stateOf(context).builders.comment(context, text);
 }
 
 void instructionLeavingOut(void* context, const xmlChar* target, const xmlChar* data)
 {
-    if (stateOf(context).skipped == 0)
+    toSections(context, [](SectionRead& read) { read.otherNode(); });
+    if (!leftOut(context))
         stateOf(context).builders.processingInstruction(context, target, data);
+}
+
+xmlEntityPtr entityLeavingOut(void* context, const xmlChar* name)
+{
+    LoadState& state = stateOf(context);
+    return state.sections->entity(static_cast<xmlParserCtxtPtr>(context), name, state.builders.getEntity);
 }
 
 } // namespace
 
 ServiceDocument ServiceDocument::load(const std::filesystem::path& file)
 {
-    return loadDocument(file, false, {});
+    return loadDocument(file, false, {}, nullptr);
 }
 
 ServiceDocument ServiceDocument::loadWithoutOutputPart(const std::filesystem::path& file,
-                                                       const std::function<void(SaveStart)>& onOutputPart)
+                                                       const std::function<void(SaveStart)>& onOutputPart,
+                                                       CollectedSections* sections)
 {
-    return loadDocument(file, true, onOutputPart);
+    return loadDocument(file, true, onOutputPart, sections);
 }
 
 ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file, bool leaveOutOutputPart,
-                                              const std::function<void(SaveStart)>& onOutputPart)
+                                              const std::function<void(SaveStart)>& onOutputPart,
+                                              CollectedSections* collected)
 {
     xml::InputFile input(file);
     LoadState state;
+    std::optional<SectionRead> sectionRead;
     xml::GlobalErrorCapture capture(state.errors);
     std::unique_ptr<xmlParserCtxt, xml::ParserDeleter> parser(xmlNewParserCtxt());
     if (!parser)
@@ -160,6 +213,13 @@ ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file,
         parser->sax->reference = &referenceLeavingOut;
         parser->sax->comment = &commentLeavingOut;
         parser->sax->processingInstruction = &instructionLeavingOut;
+        if (collected != nullptr) {
+            sectionRead.emplace(file, SectionRead::OnFailure::EndRead);
+            sectionRead->attach(parser.get());
+            state.sections = &*sectionRead;
+            state.document = parser.get();
+            parser->sax->getEntity = &entityLeavingOut;
+        }
     }
 
     const std::string url = xml::displayPath(file);
@@ -169,6 +229,21 @@ ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file,
         if (doc != nullptr)
             xmlFreeDoc(doc);
         xml::throwParseError(file, state.errors, input);
+    }
+
+    if (sectionRead) {
+        *collected = CollectedSections{};
+        if (const std::exception_ptr& failure = sectionRead->failure()) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& refusal) {
+                collected->failure = refusal.what();
+            } catch (...) {
+                collected->failure = "error interno desconocido";
+            }
+        } else {
+            collected->sections = sectionRead->takeSections();
+        }
     }
 
     ServiceDocument document;

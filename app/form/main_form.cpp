@@ -172,7 +172,8 @@ void MainForm::BImportarClick()
         m_desktop.setCursor(AppCursor::HourGlass);
         m_run.DocumentoXML.loadDocument(file);
         const ImportSummary summary
-            = buildResultDocument(m_run.DocumentoXML.document(), file, m_tables, exchangeFolder());
+            = buildResultDocument(m_run.DocumentoXML.document(), file, m_tables, exchangeFolder(),
+                                  &m_run.DocumentoXML.documentSections());
         m_desktop.setCursor(AppCursor::Default);
         finishRun(summary.findings);
     });

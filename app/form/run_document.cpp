@@ -15,12 +15,13 @@ void RunDocument::loadSections(const std::filesystem::path& file)
 void RunDocument::loadDocument(const std::filesystem::path& file)
 {
     clear();
-    m_content = ServiceDocument::loadWithoutOutputPart(file); // the import replaces that part
+    m_content = ServiceDocument::loadWithoutOutputPart(file, {}, &m_documentSections); // the import replaces that part
 }
 
 void RunDocument::clear()
 {
     m_content = std::monostate {};
+    m_documentSections = CollectedSections {};
 }
 
 const ServiceSections& RunDocument::sections() const

@@ -15,7 +15,8 @@ class RunDocument {
 public:
     // Export run: the six sections in one streaming read.
     void loadSections(const std::filesystem::path& file);
-    // Import run: the whole tree, to be rewritten.
+    // Import run: the whole tree, to be rewritten, and in the same pass the six sections the
+    // result is checked against.
     void loadDocument(const std::filesystem::path& file);
     void clear();
 
@@ -23,9 +24,12 @@ public:
     // Throw Error(Internal) when the run loaded nothing of that kind.
     const ServiceSections& sections() const;
     ServiceDocument& document();
+    // The import run's sections, or why they could not be read.
+    const CollectedSections& documentSections() const { return m_documentSections; }
 
 private:
     std::variant<std::monostate, ServiceSections, ServiceDocument> m_content;
+    CollectedSections m_documentSections;
 };
 
 } // namespace enlazio

@@ -15,7 +15,9 @@ ALLOWED = {
     "xml": {"platform", "report", "text"},
     "exchange": {"platform", "report", "text", "dbase"},
     "export": {"platform", "report", "text", "dbase", "xml", "exchange"},
-    "import": {"platform", "report", "text", "dbase", "xml", "exchange"},
+    # The import checks its result against the tables an export of the chosen document would
+    # write, so it reads the export's image of them; the export never reads the import.
+    "import": {"platform", "report", "text", "dbase", "xml", "exchange", "export"},
     "app/form": CORE,
     "app/qt": CORE | {"app/form"},
     "app/win32": CORE | {"app/form"},

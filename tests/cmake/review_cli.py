@@ -183,12 +183,13 @@ CASES = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        sys.exit(__doc__)
-    with tempfile.TemporaryDirectory(prefix="enlazio-revisar.") as work:
+def run_case(cases, usage, prefix):
+    """Runs the case named on the command line in fresh folders; the exit status."""
+    if len(sys.argv) != 2 or sys.argv[1] not in cases:
+        sys.exit(usage)
+    with tempfile.TemporaryDirectory(prefix=prefix) as work:
         try:
-            CASES[sys.argv[1]](Folders(work))
+            cases[sys.argv[1]](Folders(work))
         except CheckFailed as failure:
             print(f"FALLO: {failure}")
             return 1
@@ -197,4 +198,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, __doc__, "enlazio-revisar."))

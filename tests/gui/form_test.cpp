@@ -450,6 +450,27 @@ TEST_F(FormTest, ImportWithAnUnknownRoomNamesItBehindTheFinishedMessage)
     EXPECT_TRUE(window.form.isClosed());
 }
 
+// The room was renumbered since the export: the window tells that first, then the row its
+// tables do not know, and writes the result all the same.
+TEST_F(FormTest, ImportTellsTheDocumentsDriftBeforeItsOtherFindings)
+{
+    runExport(pathFromUtf8(m_document), m_exchange);
+    writeSoluc({ { "APG", "MAT1", "Z99", "1A" }, { "INR", "LEN1", "A21", "1A" } });
+    const std::string now = variantOfSample("ahora.xml", { { ">R2B0019<", ">R2B0077<" } });
+    Window window({ "importar", "1f2e" });
+    window.desktop.answers.push_back(now);
+    window.show();
+    ASSERT_EQ(window.desktop.messages.size(), 1u);
+    const FakeDesktop::Message& message = window.desktop.messages[0];
+    EXPECT_EQ(message.text, "Proceso finalizado");
+    const std::vector<std::string> lines = linesOf(message.details);
+    ASSERT_EQ(lines.size(), 2u) << message.details;
+    EXPECT_TRUE(lines[0].starts_with("AULAT: fila ")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "'R2B0019' en las tablas y 'R2B0077' en el documento")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("SOLUC: fila 1:") && contains(lines[1], "'Z99'")) << lines[1];
+    EXPECT_TRUE(fs::exists(resultPathFor(pathFromUtf8(now))));
+}
+
 TEST_F(FormTest, CleanImportShowsThePlainFinishedMessage)
 {
     runExport(pathFromUtf8(m_document), m_exchange);

@@ -200,7 +200,9 @@ check_completion 'centro.xml ' enlazio-cli importar c
 check_completion '--csv ' enlazio-cli mostrar --c
 check_completion 'SOLUC ' enlazio-cli mostrar SO
 check_completion 'ASIGNOMT ASIGT AULAT DIASHORAST GRUPOST PROFT SOLUC horas.dbf ' enlazio-cli mostrar ''
-check_completion '--exchange --help --json --simular ' enlazio-cli importar centro.xml --
+check_completion '--estricto --exchange --help --json --simular ' enlazio-cli importar centro.xml --
+check_completion '--exchange --help --json --simular ' enlazio-cli exportar centro.xml --
+check_completion '--importacion ' enlazio-cli revisar centro.xml --i
 check_completion '--json ' enlazio-cli revisar centro.xml --j
 check_completion '--lista ' enlazio-cli restaurar --l
 

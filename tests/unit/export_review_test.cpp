@@ -4,6 +4,7 @@
 #include "export/review.h"
 #include "export_test_support.h"
 #include "report/error.h"
+#include "xml_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@ namespace {
 
 const fs::path kData = fs::path(ENLAZIO_TEST_DATA_DIR) / "export";
 
-using Entries = std::vector<std::vector<std::string>>;
+using Entries = xmltest::Entries;
+using xmltest::documentOf;
 
 // One good entry per section, so that a case shows only what it adds.
 std::map<std::string, Entries> baseSections()
@@ -28,28 +30,6 @@ std::map<std::string, Entries> baseSections()
         {"ASIGNATURAS", {{"MAT1", "1ESA", "A1", "M", "ESO", "1º", "A", "240", "1001"}}},
         {"TRAMOS", {{"NOMBRE=L1", "CODIGO_DELPHOS=T1", "INICIO=08:00", "FIN=09:00", "NINUTOS=60"}}},
     };
-}
-
-// "NOMBRE=L1" is a value with its dato name; other texts are values by position.
-std::string documentOf(const std::map<std::string, Entries>& sections)
-{
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SERVICIO><SALIDAS>\n";
-    for (const auto& [seq, entries] : sections) {
-        xml += "<listasal seq=\"" + seq + "\">\n";
-        for (const auto& entry : entries) {
-            xml += "<listasal>";
-            for (const std::string& value : entry) {
-                const auto equals = value.find('=');
-                if (seq == "TRAMOS" && equals != std::string::npos)
-                    xml += "<salida dato=\"" + value.substr(0, equals) + "\">" + value.substr(equals + 1) + "</salida>";
-                else
-                    xml += "<salida>" + value + "</salida>";
-            }
-            xml += "</listasal>\n";
-        }
-        xml += "</listasal>\n";
-    }
-    return xml + "</SALIDAS></SERVICIO>\n";
 }
 
 struct Expected {

@@ -58,7 +58,9 @@ std::vector<Where> whereOf(const std::vector<Finding>& findings)
 TEST_F(ImportFindings, EachRowThatMatchesNothingIsToldOncePerCode)
 {
     const ImportSummary summary = runImport(m_chosen, m_exchange);
+    // The chosen document holds none of the sections the result could be checked against: it says so first.
     const std::vector<Where> expected = {
+        {"documento_sin_secciones", "", 0},
         {"profesor_sin_clases", "PROFT", 2},
         {"profesor_repetido", "PROFT", 3},
         {"profesor_desconocido", "SOLUC", 2},
@@ -74,16 +76,16 @@ TEST_F(ImportFindings, EachRowThatMatchesNothingIsToldOncePerCode)
     const auto says = [&](std::size_t i, std::string_view text) {
         EXPECT_NE(summary.findings[i].message.find(text), std::string::npos) << summary.findings[i].message;
     };
-    says(0, "el profesor 'P2' (X_EMPLEADO 'E2') no tiene clases colocadas");
-    says(1, "ABREV 'P1' repite el de la fila 1: las dos secciones de profesor llevarán las mismas 3 actividades");
-    says(2, "fila 2: el profesor 'ZZ' de 2 filas no está en PROFT");
+    says(1, "el profesor 'P2' (X_EMPLEADO 'E2') no tiene clases colocadas");
+    says(2, "ABREV 'P1' repite el de la fila 1: las dos secciones de profesor llevarán las mismas 3 actividades");
+    says(3, "fila 2: el profesor 'ZZ' de 2 filas no está en PROFT");
     // Told once for both rows, though the second teacher P1 walks them again.
-    says(3, "fila 3 y 1 más: la asignatura 'XXX' no está en ASIGNOMT: X_ACTIVIDAD será 'G439'");
-    says(4, "DIA '1' y HORA 5 no tienen tramo 'L5' en DIASHORAST");
-    says(5, "el aula 'A9' no está en AULAT: X_DEPCENTRO quedará vacío");
-    says(6, "el grupo '9Z' no está en GRUPOST: X_UNIDAD quedará vacío");
-    says(8, "fila 4: 1 fila tiene DIA 0");
-    says(9, "la asignatura 'XXX' con el grupo '1A' no está en ASIGT");
+    says(4, "fila 3 y 1 más: la asignatura 'XXX' no está en ASIGNOMT: X_ACTIVIDAD será 'G439'");
+    says(5, "DIA '1' y HORA 5 no tienen tramo 'L5' en DIASHORAST");
+    says(6, "el aula 'A9' no está en AULAT: X_DEPCENTRO quedará vacío");
+    says(7, "el grupo '9Z' no está en GRUPOST: X_UNIDAD quedará vacío");
+    says(9, "fila 4: 1 fila tiene DIA 0");
+    says(10, "la asignatura 'XXX' con el grupo '1A' no está en ASIGT");
 }
 
 TEST_F(ImportFindings, SimulationWritesNothingAndTellsTheSame)

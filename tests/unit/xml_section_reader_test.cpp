@@ -473,3 +473,91 @@ TEST(ServiceSections, BundledSampleHasWhatTheExportReads)
 }
 
 } // namespace
+
+// Everything the export's read keeps of a document, as text: each section's presence, then its
+// entries with every value's dato and text, and where a text lost characters.
+std::string dumpOf(const ServiceSections& sections)
+{
+    std::string out;
+    const std::pair<const char*, const SectionEntries*> all[] = {
+        {"MATERIAS", &sections.materias}, {"PROFESORES", &sections.profesores}, {"AULAS", &sections.aulas},
+        {"GRUPOS", &sections.grupos},     {"ASIGNATURAS", &sections.asignaturas}, {"TRAMOS", &sections.tramos}};
+    for (const auto& [name, entries] : all) {
+        out += std::string(name) + (entries->present() ? "\n" : " (ausente)\n");
+        for (std::size_t e = 0; e < entries->entryCount(); ++e) {
+            out += " -";
+            for (std::size_t p = 0; p < entries->valueCount(e); ++p)
+                out += " [" + std::string(entries->dato(e, p).value_or("<sin dato>")) + "=" +
+                       std::string(entries->text(e, p)) + "]";
+            out += "\n";
+        }
+        for (const SectionEntries::InexactValue& inexact : entries->inexactValues())
+            out += " inexacto " + std::to_string(inexact.entry) + "," + std::to_string(inexact.position) + ": " +
+                   inexact.utf8 + "\n";
+    }
+    return out;
+}
+
+// The import's load reads the sections in its own pass, with the export's rules: the same
+// values, or the same refusal (then only the sections fail, never the load).
+TEST(ServiceSections, TheImportsLoadReadsThemAsTheExportDoes)
+{
+    const std::string entities = R"(<!DOCTYPE SERVICIO [
+<!ENTITY centro "IES &quot;Gregorio&quot; <b>Marañón</b>">
+<!ENTITY nombre "&centro; &amp; Cía">
+<!ENTITY blanco "  ">
+<!ENTITY x SYSTEM "file:///etc/passwd">
+]>
+)";
+    const std::string value = "<listasal seq=\"AULAS\"><listasal><salida dato=\"D\">";
+    const std::string valueEnd = "</salida></listasal></listasal>";
+    const struct {
+        const char* name;
+        std::string xml;
+        bool refused;
+    } cases[] = {
+        {"sections in two SALIDAS, the second kept in the tree",
+         "<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\"><listasal><salida>A</salida><salida> B </salida></listasal>"
+         "</listasal></SALIDAS><OTRO/><SALIDAS><listasal seq=\"MATERIAS\"><listasal><salida>C</salida></listasal>"
+         "</listasal><listasal seq=\"TRAMOS\"/></SALIDAS></SERVICIO>",
+         false},
+        {"entities first met outside the sections",
+         entities + "<SERVICIO><ENTRADAS>&nombre;&blanco;</ENTRADAS><SALIDAS>" + value + "a&nombre;b" + valueEnd + value +
+             "&centro;<![CDATA[ c ]]>&nombre;" + valueEnd + "</SALIDAS><SALIDAS>" + value + "&nombre;" + valueEnd +
+             "</SALIDAS></SERVICIO>",
+         false},
+        {"entities first met inside the sections",
+         entities + "<SERVICIO><SALIDAS>" + value + "&nombre;&blanco;x&blanco;" + valueEnd + value + "&nombre;" +
+             valueEnd + "</SALIDAS><ENTRADAS>&centro;</ENTRADAS><SALIDAS>" + value + "&centro;" + valueEnd +
+             "</SALIDAS></SERVICIO>",
+         false},
+        {"blanks, comments and xml:space",
+         "<SERVICIO><SALIDAS><listasal seq=\"PROFESORES\" xml:space=\"preserve\"><listasal><salida>  <!-- c --> x "
+         "</salida><salida><b> </b>y</salida></listasal></listasal><listasal seq=\"GRUPOS\"><listasal><salida> "
+         "<b> </b> z<?pi?> </salida><salida>\xE2\x82\xAC\xC5\x93\xE6\x97\xA5</salida></listasal></listasal>"
+         "</SALIDAS></SERVICIO>",
+         false},
+        {"an external entity in a value",
+         entities + "<SERVICIO><SALIDAS>" + value + "a&x;b" + valueEnd + "</SALIDAS></SERVICIO>", true},
+        {"an external entity outside the values",
+         entities + "<SERVICIO><ENTRADAS>&x;</ENTRADAS><SALIDAS>" + value + "&nombre;" + valueEnd +
+             "</SALIDAS></SERVICIO>",
+         false},
+    };
+    TempFolder folder;
+    for (const auto& [name, xml, refused] : cases) {
+        const auto file = folder.write("doc.xml", xml);
+        std::string exported;
+        try {
+            exported = dumpOf(readServiceSections(file));
+        } catch (const Error& refusal) {
+            exported = std::string("refused: ") + refusal.what();
+        }
+        CollectedSections collected;
+        ServiceDocument::loadWithoutOutputPart(file, {}, &collected);
+        const std::string imported =
+            collected.failure ? "refused: " + *collected.failure : dumpOf(collected.sections);
+        EXPECT_EQ(imported, exported) << name;
+        EXPECT_EQ(exported.starts_with("refused"), refused) << name << ": " << exported;
+    }
+}

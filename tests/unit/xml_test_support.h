@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace enlazio::xmltest {
 
@@ -89,6 +91,31 @@ inline std::string encode(std::string_view utf8, Encoding encoding)
         return out;
     }
     return out;
+}
+
+// A service document's sections, each entry its values' texts.
+using Entries = std::vector<std::vector<std::string>>;
+
+// "NOMBRE=L1" is a value with its dato name; other texts are values by position.
+inline std::string documentOf(const std::map<std::string, Entries>& sections)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SERVICIO><SALIDAS>\n";
+    for (const auto& [seq, entries] : sections) {
+        xml += "<listasal seq=\"" + seq + "\">\n";
+        for (const auto& entry : entries) {
+            xml += "<listasal>";
+            for (const std::string& value : entry) {
+                const auto equals = value.find('=');
+                if (seq == "TRAMOS" && equals != std::string::npos)
+                    xml += "<salida dato=\"" + value.substr(0, equals) + "\">" + value.substr(equals + 1) + "</salida>";
+                else
+                    xml += "<salida>" + value + "</salida>";
+            }
+            xml += "</listasal>\n";
+        }
+        xml += "</listasal>\n";
+    }
+    return xml + "</SALIDAS></SERVICIO>\n";
 }
 
 } // namespace enlazio::xmltest

@@ -159,7 +159,26 @@ def case_same_bytes(work):
             del report["documento"]  # the path, spelt each system's way
             reports.append(report)
         check(reports[0] == reports[1], f"revisar {document}: los avisos difieren:\n{reports[0]}\n{reports[1]}")
-    return "tablas, resultado, mostrar y revisar iguales en Linux y Windows (muestra, bordes, UTF-16)"
+    # An import whose document drifted from the tables: the same check from both builds.
+    exchange = os.path.join(work, "muestra-linux", "ATEMP")
+    with open(SAMPLE, "rb") as f:
+        drifted = f.read().replace(b'<salida dato="X_EMPLEADO">4815203</salida>',
+                                   b'<salida dato="X_EMPLEADO">9990001</salida>', 1)
+    now = os.path.join(work, "ahora.xml")
+    with open(now, "wb") as f:
+        f.write(drifted)
+    for args in (["importar", "--simular"], ["revisar", "--importacion"]):
+        reports = []
+        for result in (run_linux(args[0], now, "--exchange", exchange, *args[1:], "--json"),
+                       run_windows(args[0], windows_path(now), "--exchange", windows_path(exchange), *args[1:],
+                                   "--json")):
+            check(result.returncode == 4, f"{' '.join(args)}: estado {result.returncode} {text(result.stderr)}")
+            report = json.loads(text(result.stdout))
+            del report["documento"]
+            reports.append(report)
+        check(reports[0]["avisos"][0]["tipo"] == "profesor_cambiado", f"{' '.join(args)}: {reports[0]['avisos'][:1]}")
+        check(reports[0] == reports[1], f"{' '.join(args)}: los avisos difieren:\n{reports[0]}\n{reports[1]}")
+    return "tablas, resultado, mostrar, revisar y la deriva de la importación iguales en Linux y Windows"
 
 
 def start_holder(args):

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the identifiers an import's result will carry, checked against the sections of the chosen document.
+#include "import/drift_check.h"
+
+#include "export/table_image.h"
+#include "text/codepage.h"
+
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace enlazio {
+namespace {
+
+using LookupKind = ResultPlan::LookupKind;
+
+constexpr std::string_view kUnknownEmployee = "empleado_desconocido";
+constexpr std::string_view kChangedTeacher = "profesor_cambiado";
+constexpr std::string_view kUnknownIdentifier = "identificador_desconocido";
+constexpr std::string_view kChangedCode = "codigo_cambiado";
+
+std::string counted(std::size_t n, std::string_view one, std::string_view many)
+{
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// Who carries an identifier: "lo llevan 12 actividades de 3 secciones de profesor, la primera EMPLEADO_2".
+std::string carriers(std::size_t activities, std::size_t teachers, std::size_t firstTeacher)
+{
+    return (activities + teachers == 2 ? "lo lleva " : "lo llevan ") + counted(activities, "actividad", "actividades")
+        + " de " + counted(teachers, "sección", "secciones") + " de profesor, la primera EMPLEADO_"
+        + std::to_string(firstTeacher);
+}
+
+// One of the document's tables as an export would write it: the first row of each key, as
+// the import looks codes up, and every identifier it holds.
+class ImageLookup {
+public:
+    ImageLookup(const TableImage& table, std::string_view key, std::string_view second, std::string_view identifier)
+    {
+        const std::size_t keyField = table.fieldIndex(key);
+        const bool twoFields = !second.empty();
+        const std::size_t secondField = twoFields ? table.fieldIndex(second) : keyField;
+        const std::size_t identifierField = table.fieldIndex(identifier);
+        for (std::size_t row = 0; row < table.rowCount(); ++row) {
+            const std::string_view id = table.text(row, identifierField);
+            m_identifiers.emplace(id);
+            m_firstRow.try_emplace(keyOf(table.text(row, keyField), twoFields ? table.text(row, secondField) : ""),
+                                   std::string(id));
+        }
+    }
+
+    // What the document gives for the code, as the first row with that key.
+    std::optional<std::string_view> identifierOf(std::string_view code, std::string_view second) const
+    {
+        const auto it = m_firstRow.find(keyOf(code, second));
+        return it == m_firstRow.end() ? std::nullopt : std::optional<std::string_view>(it->second);
+    }
+    bool holds(std::string_view identifier) const { return m_identifiers.contains(std::string(identifier)); }
+
+private:
+    // Two fields as "3:MAT1A", the first's length ahead, so that ("MA", "T1A") and ("MAT", "1A") stay apart.
+    static std::string keyOf(std::string_view key, std::string_view second)
+    {
+        return std::to_string(key.size()) + ":" + std::string(key) + std::string(second);
+    }
+
+    std::unordered_map<std::string, std::string> m_firstRow;
+    std::unordered_set<std::string> m_identifiers;
+};
+
+// What each lookup reads in the tables, and where the document keeps the same.
+struct LookupSource {
+    LookupKind kind;
+    std::string_view table, section, key, second, identifierField, dato;
+    TableImage ExportImage::*image;
+    SectionEntries ServiceSections::*entries;
+};
+
+constexpr LookupSource kLookupSources[] = {
+    {LookupKind::Subject, "ASIGNOMT", "MATERIAS", "COD", "", "MATERIA", "X_ACTIVIDAD", &ExportImage::asignomt,
+     &ServiceSections::materias},
+    {LookupKind::Slot, "DIASHORAST", "TRAMOS", "DIHO", "", "CODDIHO", "X_TRAMO", &ExportImage::diashorast,
+     &ServiceSections::tramos},
+    {LookupKind::Room, "AULAT", "AULAS", "ABREV", "", "DEPCENTRO", "X_DEPCENTRO", &ExportImage::aulat,
+     &ServiceSections::aulas},
+    {LookupKind::Group, "GRUPOST", "GRUPOS", "ABREV", "", "UNIDAD", "X_UNIDAD", &ExportImage::grupost,
+     &ServiceSections::grupos},
+    {LookupKind::Assignment, "ASIGT", "ASIGNATURAS", "CASIG", "CGRUP", "MATERIA", "X_MATERIAOMC",
+     &ExportImage::asigt, &ServiceSections::asignaturas},
+};
+
+// "la asignatura 'MAT'"; with the group, "la asignatura 'MAT' con el grupo '1A'".
+std::string codeOf(const ResultPlan::LookedUp& code)
+{
+    switch (code.lookup) {
+    case LookupKind::Subject: return "la asignatura " + quotedText(code.code);
+    case LookupKind::Slot: return "el tramo " + quotedText(code.code);
+    case LookupKind::Room: return "el aula " + quotedText(code.code);
+    case LookupKind::Group: return "el grupo " + quotedText(code.code);
+    case LookupKind::Assignment: break;
+    }
+    return "la asignatura " + quotedText(code.code) + " con el grupo " + quotedText(code.second);
+}
+
+void checkLookups(const ResultPlan& plan, const ExportImage& image, const ServiceSections& sections,
+                  std::vector<Finding>& findings)
+{
+    for (const LookupSource& source : kLookupSources) {
+        if (!(sections.*source.entries).present())
+            continue; // a section the document lacks says nothing about what it holds
+        const ImageLookup lookup(image.*source.image, source.key, source.second, source.identifierField);
+        for (const ResultPlan::LookedUp& code : plan.lookedUp) {
+            if (code.lookup != source.kind)
+                continue;
+            const std::string& identifier = plan.texts[code.identifier];
+            // The activity code a subject falls back on is the service's own, not the tables'.
+            if (identifier.empty() || code.identifier == ResultPlan::kDefaultActivityCode
+                || (source.kind == LookupKind::Subject && identifier == plan.texts[ResultPlan::kDefaultActivityCode]))
+                continue;
+            const std::string where = "fila " + std::to_string(code.row + 1) + ": ";
+            const std::string who = carriers(code.activities, code.teachers, code.firstTeacher);
+            const std::optional<std::string_view> documents = lookup.identifierOf(code.code, code.second);
+            if (documents && *documents != identifier) {
+                findings.push_back({std::string(kChangedCode), std::string(source.table), code.row + 1,
+                                    where + codeOf(code) + " da " + std::string(source.dato) + " "
+                                        + quotedText(identifier) + " en las tablas y " + quotedText(*documents)
+                                        + " en el documento: " + who});
+            } else if (!documents && !lookup.holds(identifier)) {
+                findings.push_back({std::string(kUnknownIdentifier), std::string(source.table), code.row + 1,
+                                    where + std::string(source.dato) + " " + quotedText(identifier) + " ("
+                                        + codeOf(code) + ") no está en " + std::string(source.section)
+                                        + " del documento: " + who});
+            }
+        }
+    }
+}
+
+// Teacher sections, one finding per teacher code and identifiers however many PROFT rows repeat them.
+void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector<Finding>& findings)
+{
+    const TableImage& proft = image.proft;
+    const std::size_t abrevField = proft.fieldIndex("ABREV");
+    const std::size_t employeeField = proft.fieldIndex("X_EMPLEADO");
+    const std::size_t takingOfficeField = proft.fieldIndex("F_TOMAPOS");
+    std::unordered_map<std::string, std::size_t> firstRowOf;
+    std::unordered_set<std::string> employees;
+    for (std::size_t row = 0; row < proft.rowCount(); ++row) {
+        firstRowOf.try_emplace(std::string(proft.text(row, abrevField)), row);
+        employees.emplace(proft.text(row, employeeField));
+    }
+
+    struct Carried {
+        std::size_t firstRow, sections = 0, activities = 0;
+        std::string finding;
+    };
+    std::map<std::tuple<std::string, std::string, std::string>, Carried> byTeacher;
+    std::vector<const Carried*> order;
+    for (std::size_t t = 0; t < plan.teachers.size(); ++t) {
+        const ResultPlan::Teacher& teacher = plan.teachers[t];
+        const std::string& employee = plan.texts[teacher.employee];
+        const std::string& takingOffice = plan.texts[teacher.takingOffice];
+        const std::string& code = plan.teacherCodes[t];
+        if (employee.empty())
+            continue;
+        std::string finding;
+        const auto documented = firstRowOf.find(code);
+        if (documented != firstRowOf.end()) {
+            const std::string_view documentEmployee = proft.text(documented->second, employeeField);
+            const std::string_view documentTakingOffice = proft.text(documented->second, takingOfficeField);
+            if (documentEmployee != employee || documentTakingOffice != takingOffice)
+                finding = "el profesor " + quotedText(code) + " es X_EMPLEADO " + quotedText(employee)
+                    + " con F_TOMAPOS " + quotedText(takingOffice) + " en las tablas y X_EMPLEADO "
+                    + quotedText(documentEmployee) + " con F_TOMAPOS " + quotedText(documentTakingOffice)
+                    + " en el documento";
+        } else if (!employees.contains(employee)) {
+            finding = "X_EMPLEADO " + quotedText(employee) + " (profesor " + quotedText(code)
+                + ") no está en PROFESORES del documento";
+        }
+        if (finding.empty())
+            continue;
+        auto [it, first] = byTeacher.try_emplace({code, employee, takingOffice}, Carried{t, 0, 0, {}});
+        if (first) {
+            it->second.finding = std::move(finding);
+            order.push_back(&it->second);
+        }
+        ++it->second.sections;
+        it->second.activities += teacher.activityCount;
+    }
+    for (const Carried* c : order) {
+        const bool changed = c->finding.starts_with("el profesor");
+        findings.push_back({std::string(changed ? kChangedTeacher : kUnknownEmployee), "PROFT", c->firstRow + 1,
+                            "fila " + std::to_string(c->firstRow + 1) + ": " + c->finding + ": "
+                                + (c->sections == 1 ? "lo lleva la sección EMPLEADO_" + std::to_string(c->firstRow + 1)
+                                                    : "lo llevan " + std::to_string(c->sections)
+                                                          + " secciones de profesor, la primera EMPLEADO_"
+                                                          + std::to_string(c->firstRow + 1))
+                                + ", con " + counted(c->activities, "actividad", "actividades")});
+    }
+}
+
+Finding note(std::string_view kind, std::string_view why)
+{
+    return {std::string(kind), "", 0,
+            std::string(why) + ": los identificadores del resultado no se comprueban contra el documento"};
+}
+
+} // namespace
+
+bool isDriftFinding(const Finding& finding)
+{
+    return finding.kind == kUnknownEmployee || finding.kind == kChangedTeacher || finding.kind == kUnknownIdentifier
+        || finding.kind == kChangedCode;
+}
+
+std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const CollectedSections& document)
+{
+    if (document.failure)
+        return {note("secciones_ilegibles", "Las secciones del documento no se leen como las leería la exportación ("
+                                                + *document.failure + ")")};
+    const ServiceSections& sections = document.sections;
+    const bool any = sections.materias.present() || sections.profesores.present() || sections.aulas.present()
+        || sections.grupos.present() || sections.asignaturas.present() || sections.tramos.present();
+    if (!any)
+        return {note("documento_sin_secciones", "El documento no tiene ninguna de las secciones MATERIAS, PROFESORES, "
+                                                "AULAS, GRUPOS, ASIGNATURAS y TRAMOS")};
+    ExportImage image;
+    try {
+        image = exportImage(sections);
+    } catch (const std::exception& refusal) {
+        return {note("secciones_ilegibles",
+                     "La exportación de las secciones del documento se detendría (" + std::string(refusal.what()) + ")")};
+    }
+    std::vector<Finding> findings;
+    if (sections.profesores.present())
+        checkTeachers(plan, image, findings);
+    checkLookups(plan, image, sections, findings);
+    return findings;
+}
+
+} // namespace enlazio

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the identifiers an import's result will carry, checked against the sections of the chosen document.
+#pragma once
+
+#include "import/result_plan.h"
+#include "report/findings.h"
+#include "xml/service_document.h"
+
+#include <vector>
+
+namespace enlazio {
+
+// Whether a finding says that the result carries an identifier the chosen document does not
+// hold as the tables do (the notes that the check could not run are not).
+bool isDriftFinding(const Finding& finding);
+
+// The tables were exported months ago; the chosen document is the service as it is now. Every
+// service identifier of the planned result is checked against the six tables an export of
+// the document's sections would write, one finding per looked-up code or teacher, naming the
+// identifier on both sides and who carries it:
+// "empleado_desconocido", "profesor_cambiado", "identificador_desconocido", "codigo_cambiado".
+// Empty identifiers and the activity code "G439" are not checked, nor a section the document
+// lacks. A document without any of the six sections, or whose sections the export would
+// refuse, gives one note saying so ("documento_sin_secciones", "secciones_ilegibles") and
+// nothing else.
+std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const CollectedSections& document);
+
+} // namespace enlazio
