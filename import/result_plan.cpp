@@ -48,18 +48,6 @@ private:
     ImportTables& m_tables;
 };
 
-// Day letter of a timetable day read as text: "1".."7" give L M X J V S D, anything else none.
-std::string_view dayLetter(std::string_view dayText)
-{
-    return dayText.size() == 1 && dayText[0] >= '1' && dayText[0] <= '7' ? dayLetterOfNumber(dayText[0] - '0')
-                                                                           : std::string_view {};
-}
-
-std::string slotKey(std::string_view dayText, std::int32_t hour)
-{
-    return std::string(dayLetter(dayText)) + std::to_string(hour);
-}
-
 constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
 
 // SOLUC rows that match nothing, one finding per kind and code however many rows share it:
@@ -302,7 +290,8 @@ private:
             });
         }
 
-        const std::string key = slotKey(m_solucDia.textAt(row, m_dayScratch), m_solucHora.integerAt(row));
+        std::string key;
+        slotKeyOf(m_solucDia.textAt(row, m_dayScratch), m_solucHora.integerAt(row), key);
         a.text[1] = a.text[2] = ResultPlan::kEmpty;
         if (auto match = m_slots.find(key)) {
             // Both read before either is written, as the day and the slot code always were.

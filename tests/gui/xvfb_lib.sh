@@ -61,9 +61,14 @@ start_enlazio() {
 }
 
 # The id of the first window whose name matches the pattern (extra xdotool options first).
+# xdotool gives up at once when a window it is looking at goes away meanwhile (BadWindow), as
+# the program's short-lived windows do while it starts; so the search is tried again until 20 s.
 find_window() {
-  local id
-  id=$(timeout 20 xdotool search --sync "$@" 2>/dev/null | head -n1) || true
+  local id="" deadline=$((SECONDS + 20))
+  while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    id=$(timeout 5 xdotool search "$@" 2>/dev/null | head -n1) || true
+    [ -n "$id" ] || sleep 0.1
+  done
   [ -n "$id" ] || fail "no aparece la ventana ${*: -1}"
   echo "$id"
 }
