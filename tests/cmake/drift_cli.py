@@ -12,11 +12,11 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 from folder_snapshot import snapshot
+from review_cli import CheckFailed, check, cli  # noqa: E402
 
 try:
     import dbfread
@@ -33,18 +33,6 @@ DRIFT_KINDS = {"alta", "baja", "cambio", "fila_huerfana", "tabla_ilegible"}
 FINDINGS = 4
 DAY_LETTERS = "LMXJVSD"
 
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CheckFailed(message)
-
-
-def cli(*args, env=None):
-    return subprocess.run([CLI, *args], capture_output=True, text=True, env=env)
 
 
 def sample_text():
