@@ -4,6 +4,7 @@
 
 #include "export/conversions.h"
 #include "xml/xml_content_writer.h"
+#include "import/drift_check.h"
 #include "import/result_document.h"
 #include "platform/atomic_file.h"
 
@@ -190,6 +191,39 @@ void loadChosen(benchmark::State& state)
     state.counters["doc_MB"] = static_cast<double>(f.documentBytes) / 1e6;
 }
 
+// The load of the chosen document that also reads its sections for the check: every value
+// (1) or only those the check reads (0).
+void loadChosenWithSections(benchmark::State& state)
+{
+    const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        CollectedSections sections;
+        if (state.range(1) == 0)
+            sections.kept = valuesTheCheckReads();
+        ServiceDocument doc = ServiceDocument::loadWithoutOutputPart(f.chosen, {}, &sections);
+        benchmark::DoNotOptimize(doc);
+        benchmark::DoNotOptimize(sections);
+    }
+    perRow(state, f.rows);
+}
+
+// The check alone, after the parse: the image of the sections the import's load keeps, and
+// the plan's identifiers looked up in it.
+void checkChosen(benchmark::State& state)
+{
+    const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    CollectedSections sections;
+    sections.kept = valuesTheCheckReads();
+    ServiceDocument::loadWithoutOutputPart(f.chosen, {}, &sections);
+    ImportTables tables;
+    const ResultPlan plan = planResult(tables, f.folder);
+    for (auto _ : state) {
+        std::vector<Finding> findings = checkAgainstDocument(plan, sections);
+        benchmark::DoNotOptimize(findings);
+    }
+    perRow(state, f.rows);
+}
+
 // SOLUC sizes: 10,000 rows (two and a half schools), 100,000 and, with
 // ENLAZIO_BENCH_FULL=1 in the environment, 1,000,000 (250 schools, a 230 MB document).
 void sizes(benchmark::internal::Benchmark* b)
@@ -208,6 +242,8 @@ BENCHMARK(importRunUnchecked)->Apply(sizes);
 BENCHMARK(readTables)->Apply(sizes);
 BENCHMARK(writeResultSize)->Apply(sizes);
 BENCHMARK(planTables)->Apply(sizes);
+BENCHMARK(loadChosenWithSections)->ArgNames({"rows", "whole"})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(checkChosen)->Arg(100000)->ArgNames({"rows"})->Unit(benchmark::kMillisecond);
 BENCHMARK(loadChosen)->ArgNames({"rows", "whole"})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -55,6 +55,11 @@ std::string_view TableRecord::rawField(std::size_t index) const
     return std::string_view(m_record).substr(f.offset, static_cast<std::size_t>(f.width));
 }
 
+std::size_t TableRecord::fieldIndex(std::string_view fieldName) const
+{
+    return static_cast<std::size_t>(&field(fieldName) - m_header.fields.data());
+}
+
 const dbf::Field& TableRecord::field(std::string_view fieldName) const
 {
     // Conversions set the fields of every record in the same order, or read back the one
@@ -108,7 +113,12 @@ void TableRecord::storeNumber(const dbf::Field& f, double value)
 
 void TableRecord::setText(std::string_view fieldName, std::string_view ansiText)
 {
-    const dbf::Field& f = field(fieldName);
+    setTextAt(fieldIndex(fieldName), ansiText);
+}
+
+void TableRecord::setTextAt(std::size_t index, std::string_view ansiText)
+{
+    const dbf::Field& f = m_header.fields.at(index);
     if (f.type == 'N' || f.type == 'F') {
         if (trimLeadingBlanks(ansiText).empty()) {
             store(f, "");
@@ -129,7 +139,12 @@ void TableRecord::setText(std::string_view fieldName, std::string_view ansiText)
 
 void TableRecord::setFloat(std::string_view fieldName, double value)
 {
-    const dbf::Field& f = field(fieldName);
+    setFloatAt(fieldIndex(fieldName), value);
+}
+
+void TableRecord::setFloatAt(std::size_t index, double value)
+{
+    const dbf::Field& f = m_header.fields.at(index);
     if (f.type != 'N' && f.type != 'F')
         throw Error(ErrorCode::Internal, "El campo " + f.name + " de la tabla " + m_label + " no es numérico");
     storeNumber(f, value);
@@ -137,7 +152,12 @@ void TableRecord::setFloat(std::string_view fieldName, double value)
 
 double TableRecord::getFloat(std::string_view fieldName) const
 {
-    const dbf::Field& f = field(fieldName);
+    return getFloatAt(fieldIndex(fieldName));
+}
+
+double TableRecord::getFloatAt(std::size_t index) const
+{
+    const dbf::Field& f = m_header.fields.at(index);
     std::string_view raw = std::string_view(m_record).substr(f.offset, static_cast<std::size_t>(f.width));
     if (f.type == 'N' || f.type == 'F') {
         if (auto plain = plainDecimal(raw))

@@ -31,6 +31,11 @@ public:
     void setText(std::string_view field, std::string_view ansiText); // empty stays empty
     void setFloat(std::string_view field, double value);
     double getFloat(std::string_view field) const; // as stored; 0 when blank
+    // The same by the field's index in the header, for a caller that found it once.
+    std::size_t fieldIndex(std::string_view field) const; // throws Error(FieldNotFound)
+    void setTextAt(std::size_t index, std::string_view ansiText);
+    void setFloatAt(std::size_t index, double value);
+    double getFloatAt(std::size_t index) const;
     std::string_view bytes() const { return m_record; }
     std::string_view rawField(std::size_t index) const;
 

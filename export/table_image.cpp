@@ -10,6 +10,7 @@
 #include "dbase/table_values.h"
 #include "report/error.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace enlazio {
@@ -74,12 +75,19 @@ namespace {
 // the table file would hold, then read from them as a reader of the file reads a field.
 class ImageSink final : public RecordSink {
 public:
-    ImageSink(TableImage& image, std::string_view table, const TableLayout& layout)
+    // `kept`: the layout's indexes of the fields the image holds, in order.
+    ImageSink(TableImage& image, std::string_view table, const TableLayout& layout, std::vector<std::size_t> kept)
         : m_image(image)
         , m_record(emptyTableHeader(layout, std::string(table) + ".DBF"), std::string(table), std::string(table) + ".DBF")
-        , m_texts(layout.size())
-        , m_views(layout.size())
+        , m_kept(std::move(kept))
+        , m_texts(m_kept.size())
+        , m_views(m_kept.size())
     {
+        // A text set into a field the image leaves out cannot fail, and nobody reads it back;
+        // a number can fail, so it is stored all the same.
+        for (std::size_t i = 0; i < layout.size(); ++i)
+            m_stored.push_back(std::find(m_kept.begin(), m_kept.end(), i) != m_kept.end()
+                               || layout[i].type != FieldType::Text);
     }
 
     void append() override
@@ -88,21 +96,24 @@ public:
             post();
         m_record.clear();
         m_editing = true;
+        m_nextCall = 0;
     }
     void setText(std::string_view field, std::string_view ansiText) override
     {
         requireRecord();
-        m_record.setText(field, ansiText);
+        const std::size_t index = indexOf(field);
+        if (m_stored[index])
+            m_record.setTextAt(index, ansiText);
     }
     void setFloat(std::string_view field, double value) override
     {
         requireRecord();
-        m_record.setFloat(field, value);
+        m_record.setFloatAt(indexOf(field), value);
     }
     double getFloat(std::string_view field) const override
     {
         requireRecord();
-        return m_record.getFloat(field);
+        return m_record.getFloatAt(indexOf(field));
     }
 
     void post() override
@@ -110,12 +121,13 @@ public:
         requireRecord();
         const dbf::Header& header = m_record.header();
         for (std::size_t i = 0; i < m_texts.size(); ++i) {
-            const dbf::Field& field = header.fields[i];
+            const std::size_t k = m_kept[i];
+            const dbf::Field& field = header.fields[k];
             if (field.type == 'C' && header.codePage == kAnsiCodePage) {
-                m_views[i] = dbf::characterText(m_record.rawField(i)); // the text itself, without a copy
+                m_views[i] = dbf::characterText(m_record.rawField(k)); // the text itself, without a copy
                 continue;
             }
-            m_texts[i] = table_values::textOfValue(dbf::fieldValue(header.flavor, field, m_record.rawField(i)),
+            m_texts[i] = table_values::textOfValue(dbf::fieldValue(header.flavor, field, m_record.rawField(k)),
                                                    header.codePage);
             m_views[i] = m_texts[i];
         }
@@ -130,28 +142,57 @@ private:
             throw Error(ErrorCode::Internal, std::string(m_image.name()) + ": no hay un registro en curso");
     }
 
+    // A conversion names the fields of every record in the same order, so the n-th name of a
+    // record is looked for where the n-th name of the record before was found: one comparison.
+    std::size_t indexOf(std::string_view field) const
+    {
+        if (m_nextCall < m_calls.size() && m_calls[m_nextCall].first == field)
+            return m_calls[m_nextCall++].second;
+        const std::size_t index = m_record.fieldIndex(field);
+        const std::pair<std::string_view, std::size_t> call{m_record.header().fields[index].name, index};
+        if (m_nextCall < m_calls.size())
+            m_calls[m_nextCall] = call;
+        else
+            m_calls.push_back(call);
+        ++m_nextCall;
+        return index;
+    }
+
     TableImage& m_image;
     TableRecord m_record;
+    std::vector<std::size_t> m_kept;
+    std::vector<bool> m_stored; // per field: whether a text set into it is stored
+    mutable std::vector<std::pair<std::string_view, std::size_t>> m_calls; // each call's field in the record before
+    mutable std::size_t m_nextCall = 0;
     bool m_editing = false;
     std::vector<std::string> m_texts;
     std::vector<std::string_view> m_views;
 };
 
-std::vector<std::string> fieldNames(const TableLayout& layout)
+// The layout's indexes of the fields kept (all when none are named), and their names.
+std::vector<std::size_t> keptFields(std::string_view table, const TableLayout& layout,
+                                    const std::vector<std::string_view>& kept, std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
-    names.reserve(layout.size());
-    for (const FieldDef& field : layout)
-        names.push_back(field.name);
-    return names;
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (kept.empty() || std::find(kept.begin(), kept.end(), layout[i].name) != kept.end()) {
+            indexes.push_back(i);
+            names.push_back(layout[i].name);
+        }
+    }
+    if (!kept.empty() && indexes.size() != kept.size())
+        throw Error(ErrorCode::Internal, std::string(table) + ": un campo que guardar no está en la tabla");
+    return indexes;
 }
 
 void imageTable(TableImage& image, std::string_view table, const TableLayout& layout, RecordsOf records,
-                const SectionEntries& section)
+                const SectionEntries& section, const std::vector<std::string_view>& kept)
 {
-    image = TableImage(table, fieldNames(layout));
+    std::vector<std::string> names;
+    std::vector<std::size_t> indexes = keptFields(table, layout, kept, names);
+    image = TableImage(table, std::move(names));
     image.reserve(section.entryCount()); // at most a record an entry
-    ImageSink sink(image, table, layout);
+    ImageSink sink(image, table, layout, std::move(indexes));
     records(section, sink);
 }
 
@@ -166,13 +207,19 @@ ExportImage exportImage(const ServiceSections& sections)
 
 void exportImage(const ServiceSections& sections, ExportImage& image)
 {
+    exportImage(sections, image, ImageFields{});
+}
+
+void exportImage(const ServiceSections& sections, ExportImage& image, const ImageFields& kept)
+{
     image = ExportImage();
-    imageTable(image.asignomt, kTableAsignomt, kAsignomtLayout, materiasRecords, sections.materias);
-    imageTable(image.proft, kTableProft, kProftLayout, profesoresRecords, sections.profesores);
-    imageTable(image.aulat, kTableAulat, kAulatLayout, aulasRecords, sections.aulas);
-    imageTable(image.grupost, kTableGrupost, kGrupostLayout, gruposRecords, sections.grupos);
-    imageTable(image.asigt, kTableAsigt, kAsigtLayout, asignaturasRecords, sections.asignaturas);
-    imageTable(image.diashorast, kTableDiashorast, kDiashorastLayout, tramosRecords, sections.tramos);
+    imageTable(image.asignomt, kTableAsignomt, kAsignomtLayout, materiasRecords, sections.materias, kept.asignomt);
+    imageTable(image.proft, kTableProft, kProftLayout, profesoresRecords, sections.profesores, kept.proft);
+    imageTable(image.aulat, kTableAulat, kAulatLayout, aulasRecords, sections.aulas, kept.aulat);
+    imageTable(image.grupost, kTableGrupost, kGrupostLayout, gruposRecords, sections.grupos, kept.grupost);
+    imageTable(image.asigt, kTableAsigt, kAsigtLayout, asignaturasRecords, sections.asignaturas, kept.asigt);
+    imageTable(image.diashorast, kTableDiashorast, kDiashorastLayout, tramosRecords, sections.tramos,
+               kept.diashorast);
 }
 
 } // namespace enlazio

@@ -57,4 +57,14 @@ ExportImage exportImage(const ServiceSections& sections);
 // failure (as the run leaves its table) and the later ones are left empty, without a name.
 void exportImage(const ServiceSections& sections, ExportImage& image);
 
+// The fields of each table an image keeps, by name; a table given none keeps them all.
+struct ImageFields {
+    std::vector<std::string_view> asignomt, proft, aulat, grupost, asigt, diashorast;
+};
+
+// The same with only those fields, in the layout's order, for a reader that needs a few: the
+// conversions still set every field, and a number is still stored as the table would store
+// it, so that the image refuses what the export refuses; the texts left out are dropped unread.
+void exportImage(const ServiceSections& sections, ExportImage& image, const ImageFields& kept);
+
 } // namespace enlazio

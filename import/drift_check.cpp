@@ -2,8 +2,13 @@
 // Purpose: the identifiers an import's result will carry, checked against the sections of the chosen document.
 #include "import/drift_check.h"
 
+#include "export/entry_rules.h"
 #include "export/table_image.h"
+#include "export/table_layouts.h"
 #include "text/codepage.h"
+
+#include <algorithm>
+#include <span>
 
 #include <exception>
 #include <map>
@@ -38,7 +43,7 @@ std::string carriers(std::size_t activities, std::size_t teachers, std::size_t f
 }
 
 // One of the document's tables as an export would write it: the first row of each key, as
-// the import looks codes up, and every identifier it holds.
+// the import looks codes up, and every identifier it holds. Views into the table's image.
 class ImageLookup {
 public:
     ImageLookup(const TableImage& table, std::string_view key, std::string_view second, std::string_view identifier)
@@ -47,31 +52,36 @@ public:
         const bool twoFields = !second.empty();
         const std::size_t secondField = twoFields ? table.fieldIndex(second) : keyField;
         const std::size_t identifierField = table.fieldIndex(identifier);
+        m_firstRow.reserve(table.rowCount());
+        m_identifiers.reserve(table.rowCount());
         for (std::size_t row = 0; row < table.rowCount(); ++row) {
             const std::string_view id = table.text(row, identifierField);
             m_identifiers.emplace(id);
-            m_firstRow.try_emplace(keyOf(table.text(row, keyField), twoFields ? table.text(row, secondField) : ""),
-                                   std::string(id));
+            m_firstRow.try_emplace(Key{table.text(row, keyField), twoFields ? table.text(row, secondField) : ""}, id);
         }
     }
 
     // What the document gives for the code, as the first row with that key.
     std::optional<std::string_view> identifierOf(std::string_view code, std::string_view second) const
     {
-        const auto it = m_firstRow.find(keyOf(code, second));
+        const auto it = m_firstRow.find(Key{code, second});
         return it == m_firstRow.end() ? std::nullopt : std::optional<std::string_view>(it->second);
     }
-    bool holds(std::string_view identifier) const { return m_identifiers.contains(std::string(identifier)); }
+    bool holds(std::string_view identifier) const { return m_identifiers.contains(identifier); }
 
 private:
-    // Two fields as "3:MAT1A", the first's length ahead, so that ("MA", "T1A") and ("MAT", "1A") stay apart.
-    static std::string keyOf(std::string_view key, std::string_view second)
-    {
-        return std::to_string(key.size()) + ":" + std::string(key) + std::string(second);
-    }
+    // Two fields as a pair, so that ("MA", "T1A") and ("MAT", "1A") stay apart.
+    using Key = std::pair<std::string_view, std::string_view>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            const std::hash<std::string_view> hash;
+            return hash(key.first) * 31 + hash(key.second);
+        }
+    };
 
-    std::unordered_map<std::string, std::string> m_firstRow;
-    std::unordered_set<std::string> m_identifiers;
+    std::unordered_map<Key, std::string_view, KeyHash> m_firstRow;
+    std::unordered_set<std::string_view> m_identifiers;
 };
 
 // What each lookup reads in the tables, and where the document keeps the same.
@@ -94,6 +104,46 @@ constexpr LookupSource kLookupSources[] = {
     {LookupKind::Assignment, "ASIGT", "ASIGNATURAS", "CASIG", "CGRUP", "MATERIA", "X_MATERIAOMC",
      &ExportImage::asigt, &ServiceSections::asignaturas},
 };
+
+// Where each table the check reads comes from: its layout, and the field each value position
+// of its section fills (none for the slots, whose values go by their dato names: kept whole).
+struct CheckedTable {
+    std::string_view table;
+    const TableLayout* layout;
+    std::span<const std::string_view> fieldAt;
+    std::vector<std::string_view> ImageFields::*fields;
+    ValuesKept SectionValuesKept::*values;
+};
+
+const CheckedTable kCheckedTables[] = {
+    {"ASIGNOMT", &kAsignomtLayout, kMateriasFields, &ImageFields::asignomt, &SectionValuesKept::materias},
+    {"PROFT", &kProftLayout, kProfesoresFields, &ImageFields::proft, &SectionValuesKept::profesores},
+    {"AULAT", &kAulatLayout, kAulasFields, &ImageFields::aulat, &SectionValuesKept::aulas},
+    {"GRUPOST", &kGrupostLayout, kGruposFields, &ImageFields::grupost, &SectionValuesKept::grupos},
+    {"ASIGT", &kAsigtLayout, kAsignaturasFields, &ImageFields::asigt, &SectionValuesKept::asignaturas},
+    {"DIASHORAST", &kDiashorastLayout, {}, &ImageFields::diashorast, &SectionValuesKept::tramos},
+};
+
+constexpr std::string_view kTeacherFields[] = {"ABREV", "X_EMPLEADO", "F_TOMAPOS"};
+
+// The fields the check reads of each table: the teachers', and each lookup's key and identifier.
+ImageFields checkedFields()
+{
+    ImageFields fields;
+    fields.proft.assign(std::begin(kTeacherFields), std::end(kTeacherFields));
+    for (const LookupSource& source : kLookupSources) {
+        for (const CheckedTable& table : kCheckedTables) {
+            if (table.table != source.table)
+                continue;
+            std::vector<std::string_view>& names = fields.*table.fields;
+            names.push_back(source.key);
+            if (!source.second.empty())
+                names.push_back(source.second);
+            names.push_back(source.identifierField);
+        }
+    }
+    return fields;
+}
 
 // "la asignatura 'MAT'"; with the group, "la asignatura 'MAT' con el grupo '1A'".
 std::string codeOf(const ResultPlan::LookedUp& code)
@@ -231,7 +281,7 @@ std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const Collecte
                                                 "AULAS, GRUPOS, ASIGNATURAS y TRAMOS")};
     ExportImage image;
     try {
-        image = exportImage(sections);
+        exportImage(sections, image, checkedFields());
     } catch (const std::exception& refusal) {
         return {note("secciones_ilegibles",
                      "La exportación de las secciones del documento se detendría (" + std::string(refusal.what()) + ")")};
@@ -241,6 +291,30 @@ std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const Collecte
         checkTeachers(plan, image, findings);
     checkLookups(plan, image, sections, findings);
     return findings;
+}
+
+SectionValuesKept valuesTheCheckReads()
+{
+    const ImageFields fields = checkedFields();
+    SectionValuesKept kept;
+    for (const CheckedTable& table : kCheckedTables) {
+        if (table.fieldAt.empty())
+            continue;
+        const std::vector<std::string_view>& names = fields.*table.fields;
+        ValuesKept values = ValuesKept::only({});
+        values.datos = false; // the conversion reads this section by position
+        for (std::size_t position = 0; position < table.fieldAt.size(); ++position) {
+            const std::string_view field = table.fieldAt[position];
+            const auto def = std::find_if(table.layout->begin(), table.layout->end(),
+                                          [&](const FieldDef& f) { return f.name == field; });
+            // A number can refuse the document (a minutes text that is no integer), so it is read too.
+            if (std::find(names.begin(), names.end(), field) != names.end()
+                || (def != table.layout->end() && def->type != FieldType::Text))
+                values.positions |= std::uint64_t{1} << position;
+        }
+        kept.*table.values = values;
+    }
+    return kept;
 }
 
 } // namespace enlazio

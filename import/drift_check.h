@@ -25,4 +25,9 @@ bool isDriftFinding(const Finding& finding);
 // nothing else.
 std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const CollectedSections& document);
 
+// The values of the document's sections that the check reads, for the load that collects
+// them (CollectedSections::kept): those that fill the fields it compares, and those a
+// conversion could refuse the document on; the others are only counted.
+SectionValuesKept valuesTheCheckReads();
+
 } // namespace enlazio

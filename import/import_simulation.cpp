@@ -17,6 +17,7 @@ ImportSummary simulateImport(const std::filesystem::path& file, const std::files
         throw Error(ErrorCode::FileNotFound, "No existe archivo");
     // The document's own failures first, as in the run.
     CollectedSections sections;
+    sections.kept = valuesTheCheckReads();
     ServiceDocument doc
         = ServiceDocument::loadWithoutOutputPart(file, {}, options.checkAgainstDocument ? &sections : nullptr);
     replaceOutputPart(doc, file);

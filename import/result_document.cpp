@@ -313,6 +313,7 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange, const Im
     std::optional<ServiceDocument> doc;
     std::exception_ptr documentFailure;
     CollectedSections sections;
+    sections.kept = valuesTheCheckReads();
     try {
         doc.emplace(ServiceDocument::loadWithoutOutputPart(
             file, [&](SaveStart saveStart) { tell(std::move(saveStart)); },

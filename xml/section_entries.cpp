@@ -133,6 +133,11 @@ void SectionEntries::addUtf8Value(std::optional<std::string_view> ansiDato, std:
         m_inexact.push_back({entryCount() - 1, valueCount(entryCount() - 1) - 1, std::string(utf8Text)});
 }
 
+void SectionEntries::addLeftOutValue()
+{
+    pushValue(std::nullopt, m_arena.size());
+}
+
 void SectionEntries::pushValue(std::optional<std::string_view> ansiDato, std::size_t textOffset)
 {
     try {

@@ -59,6 +59,8 @@ public:
     void addValue(std::optional<std::string_view> ansiDato, std::string_view ansiText);
     // The same with the text in UTF-8, converted to Windows-1252 straight into place.
     void addUtf8Value(std::optional<std::string_view> ansiDato, std::string_view utf8Text);
+    // A value counted in its entry but not kept: no text, no dato name.
+    void addLeftOutValue();
 
 private:
     // Texts lie one after another in one arena in the order of their values, so a value

@@ -36,15 +36,16 @@ inline bool named(const xmlChar* localname, const xmlChar* uri, const char* name
 struct SectionName {
     const char* seq;
     SectionEntries ServiceSections::*entries;
+    ValuesKept SectionValuesKept::*kept;
 };
 
 constexpr std::array<SectionName, 6> kSections{{
-    {"MATERIAS", &ServiceSections::materias},
-    {"PROFESORES", &ServiceSections::profesores},
-    {"AULAS", &ServiceSections::aulas},
-    {"GRUPOS", &ServiceSections::grupos},
-    {"ASIGNATURAS", &ServiceSections::asignaturas},
-    {"TRAMOS", &ServiceSections::tramos},
+    {"MATERIAS", &ServiceSections::materias, &SectionValuesKept::materias},
+    {"PROFESORES", &ServiceSections::profesores, &SectionValuesKept::profesores},
+    {"AULAS", &ServiceSections::aulas, &SectionValuesKept::aulas},
+    {"GRUPOS", &ServiceSections::grupos, &SectionValuesKept::grupos},
+    {"ASIGNATURAS", &ServiceSections::asignaturas, &SectionValuesKept::asignaturas},
+    {"TRAMOS", &ServiceSections::tramos, &SectionValuesKept::tramos},
 }};
 
 // Depths of the envelope: SERVICIO 0, SALIDAS 1, section 2, entry 3, value 4.
@@ -85,8 +86,9 @@ public:
     // failure() for whoever asked for the sections.
     enum class OnFailure { StopParser, EndRead };
 
-    explicit SectionRead(const std::filesystem::path& file, OnFailure onFailure = OnFailure::StopParser)
-        : m_file(file), m_onFailure(onFailure)
+    explicit SectionRead(const std::filesystem::path& file, OnFailure onFailure = OnFailure::StopParser,
+                         const SectionValuesKept& kept = {})
+        : m_file(file), m_onFailure(onFailure), m_kept(kept)
     {
     }
 
@@ -146,17 +148,24 @@ public:
             break;
         case kEntry:
             m_inEntry = m_section != nullptr && named(localname, uri, "listasal");
-            if (m_inEntry)
+            if (m_inEntry) {
                 m_section->beginEntry();
+                m_position = 0;
+            }
             break;
         case kValue:
             if (m_inEntry && named(localname, uri, "salida")) {
                 m_inValue = true;
+                m_keepValue = m_sectionKept->keeps(m_position);
                 m_hasDato = false;
                 if (const xmlChar* const* dato = attributes.find("dato")) {
-                    m_hasDato = true;
-                    m_ansiDato.clear();
-                    appendUtf8AsCodePage(m_ansiDato, attributeValue(dato));
+                    // Read also when not kept: what the name refers to may refuse the document.
+                    const std::string_view name = attributeValue(dato);
+                    if (m_keepValue && m_sectionKept->datos) {
+                        m_hasDato = true;
+                        m_ansiDato.clear();
+                        appendUtf8AsCodePage(m_ansiDato, name);
+                    }
                 }
             }
             break;
@@ -202,7 +211,7 @@ public:
                                  "un texto del documento pasa de " + std::to_string(kMaxTextBytes) +
                                      " bytes, más de lo que se lee");
         }
-        if (!m_inValue)
+        if (!m_keepValue)
             return;
         if (m_runBlank && piece.find_first_not_of(" \t\n\r") != std::string_view::npos)
             m_runBlank = false;
@@ -215,7 +224,7 @@ public:
         endTextRun();
         if (source != m_document)
             countExpanded(static_cast<std::size_t>(length));
-        if (m_inValue)
+        if (m_keepValue)
             m_valueText.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
     }
 
@@ -368,6 +377,7 @@ private:
             if (value == section.seq) {
                 SectionEntries& entries = m_sections.*section.entries;
                 entries.markPresent();
+                m_sectionKept = &(m_kept.*section.kept);
                 return &entries;
             }
         }
@@ -475,9 +485,15 @@ private:
 
     void finishValue()
     {
-        const std::string_view trimmed = xml::trimControlAndSpace(m_valueText);
-        m_section->addUtf8Value(m_hasDato ? std::optional<std::string_view>(m_ansiDato) : std::nullopt, trimmed);
+        if (m_keepValue) {
+            const std::string_view trimmed = xml::trimControlAndSpace(m_valueText);
+            m_section->addUtf8Value(m_hasDato ? std::optional<std::string_view>(m_ansiDato) : std::nullopt, trimmed);
+        } else {
+            m_section->addLeftOutValue();
+        }
+        ++m_position;
         m_inValue = false;
+        m_keepValue = false;
         m_valueText.clear();
     }
 
@@ -490,6 +506,7 @@ private:
     std::exception_ptr m_failure;
     bool m_stopped = false;
     ServiceSections m_sections;
+    SectionValuesKept m_kept;
     std::size_t m_expanded = 0;
 
     int m_depth = -1;
@@ -498,7 +515,10 @@ private:
     bool m_inOutputPart = false;
     SectionEntries* m_section = nullptr;
     bool m_inEntry = false;
+    const ValuesKept* m_sectionKept = nullptr; // of m_section
+    std::size_t m_position = 0;                // of the next value in its entry
     bool m_inValue = false;
+    bool m_keepValue = false; // in a value whose text and dato name are kept
     bool m_hasDato = false;
     std::string m_ansiDato;  // reused from value to value: no allocation per value
     std::string m_valueText; // UTF-8, untrimmed

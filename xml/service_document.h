@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,11 +76,37 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// Which values of a section a read keeps. Every value is counted in its entry either way,
+// and refused for what the read refuses; one left out reads as "" without a dato name, and
+// costs neither its text's copy nor its conversion. A section read by position may leave
+// out the dato names of the values it keeps too.
+struct ValuesKept {
+    std::uint64_t positions = ~std::uint64_t{0}; // bit p: the value at position p
+    bool later = true;                           // those at position 64 and after
+    bool datos = true;                           // the dato names of those kept
+
+    // Only these positions (each below 64).
+    static constexpr ValuesKept only(std::initializer_list<std::size_t> kept)
+    {
+        ValuesKept values{0, false, true};
+        for (const std::size_t position : kept)
+            values.positions |= std::uint64_t{1} << position;
+        return values;
+    }
+    bool keeps(std::size_t position) const { return position < 64 ? (positions >> position & 1) != 0 : later; }
+};
+
+struct SectionValuesKept {
+    ValuesKept materias, profesores, aulas, grupos, asignaturas, tramos;
+};
+
 // The six sections as readServiceSections gives them, read by the pass that loads the
-// import's tree; or, when that read would refuse the document, its reason instead.
+// import's tree; or, when that read would refuse the document, its reason instead. `kept`
+// is asked by the caller before the load (every value by default) and left as it was.
 struct CollectedSections {
     ServiceSections sections;
     std::optional<std::string> failure; // readServiceSections' own text
+    SectionValuesKept kept;
 };
 
 class ServiceDocument {

@@ -214,7 +214,7 @@ ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file,
         parser->sax->comment = &commentLeavingOut;
         parser->sax->processingInstruction = &instructionLeavingOut;
         if (collected != nullptr) {
-            sectionRead.emplace(file, SectionRead::OnFailure::EndRead);
+            sectionRead.emplace(file, SectionRead::OnFailure::EndRead, collected->kept);
             sectionRead->attach(parser.get());
             state.sections = &*sectionRead;
             state.document = parser.get();
@@ -232,7 +232,8 @@ ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file,
     }
 
     if (sectionRead) {
-        *collected = CollectedSections{};
+        collected->sections = {};
+        collected->failure.reset();
         if (const std::exception_ptr& failure = sectionRead->failure()) {
             try {
                 std::rethrow_exception(failure);

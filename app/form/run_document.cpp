@@ -2,6 +2,7 @@
 // Purpose: the document object of the current run: the export's sections or the import's tree.
 #include "app/form/run_document.h"
 
+#include "import/drift_check.h"
 #include "report/error.h"
 
 namespace enlazio {
@@ -15,6 +16,7 @@ void RunDocument::loadSections(const std::filesystem::path& file)
 void RunDocument::loadDocument(const std::filesystem::path& file)
 {
     clear();
+    m_documentSections.kept = valuesTheCheckReads(); // the check reads these alone
     m_content = ServiceDocument::loadWithoutOutputPart(file, {}, &m_documentSections); // the import replaces that part
 }
 

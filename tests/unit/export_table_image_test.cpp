@@ -116,4 +116,62 @@ TEST_F(ExportTableImage, MinutesThatAreNoIntegerThrowAsTheConversionAfterTheSame
     EXPECT_EQ(image.diashorast.rowCount(), 0u);
 }
 
+// An image of a few fields: those fields in the layout's order, each row's text as the whole
+// image gives it; the same refusal after the same records, numbers left out included.
+TEST_F(ExportTableImage, KeepingSomeFieldsGivesTheirTextsAndTheSameRefusal)
+{
+    ImageFields kept;
+    kept.asignomt = {"MATERIA", "COD"};
+    kept.proft = {"F_TOMAPOS", "ABREV"};
+    kept.aulat = {"DEPCENTRO", "ABREV"}; // a room without a code takes ABREV from its identifier
+    kept.grupost = {"NIVEL"};            // "NIV" when the document gives none
+    kept.asigt = {"SESIONES", "CGRUP"};  // sessions come from HORAS, left out of the image
+    const std::vector<fs::path> documents
+        = {kData / "edge_cases.xml", kData / "acentos_utf8.xml", kData / "mitad.xml",
+           fs::path(ENLAZIO_SOURCE_DIR) / "samples" / "ies_fuente_nueva.xml"};
+    std::size_t refusals = 0;
+    for (const fs::path& document : documents) {
+        SCOPED_TRACE(document.filename().string());
+        const ServiceSections sections = readServiceSections(document);
+        ExportImage whole, some;
+        std::string wholeError, someError;
+        try {
+            exportImage(sections, whole);
+        } catch (const Error& e) {
+            wholeError = e.what();
+        }
+        try {
+            exportImage(sections, some, kept);
+        } catch (const Error& e) {
+            someError = e.what();
+        }
+        EXPECT_EQ(someError, wholeError);
+        refusals += wholeError.empty() ? 0 : 1;
+        const std::pair<const TableImage*, const TableImage*> tables[]
+            = {{&whole.asignomt, &some.asignomt}, {&whole.proft, &some.proft},   {&whole.aulat, &some.aulat},
+               {&whole.grupost, &some.grupost},   {&whole.asigt, &some.asigt},   {&whole.diashorast, &some.diashorast}};
+        const std::vector<std::string> expectedFields[] = {{"COD", "MATERIA"}, {"ABREV", "F_TOMAPOS"},
+                                                           {"ABREV", "DEPCENTRO"}, {"NIVEL"}, {"CGRUP", "SESIONES"},
+                                                           whole.diashorast.fields()};
+        for (std::size_t t = 0; t < std::size(tables); ++t) {
+            const auto [all, few] = tables[t];
+            EXPECT_EQ(few->name(), all->name());
+            if (all->name().empty())
+                continue; // after the refusal
+            EXPECT_EQ(few->fields(), expectedFields[t]);
+            ASSERT_EQ(few->rowCount(), all->rowCount()) << all->name();
+            for (std::size_t row = 0; row < all->rowCount(); ++row)
+                for (const std::string& field : few->fields())
+                    EXPECT_EQ(few->text(row, few->fieldIndex(field)), all->text(row, all->fieldIndex(field)))
+                        << all->name() << " fila " << row + 1 << " " << field;
+        }
+    }
+    EXPECT_EQ(refusals, 1u);
+    ImageFields unknown;
+    unknown.proft = {"ABREV", "NO_EXISTE"};
+    ExportImage image;
+    EXPECT_THROW(exportImage(ServiceSections{}, image, unknown), Error);
+}
+
 } // namespace
+

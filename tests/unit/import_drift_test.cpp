@@ -170,6 +170,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportDrift, ::testing::ValuesIn(kCases),
 
 // Strict: with a drift finding nothing is written, the older result stays and no temporary
 // file is left; without one the result is written as always.
+// The import's load keeps only the values the check reads: the findings are those of a load
+// that keeps them all.
+TEST_P(ImportDrift, ReadingOnlyTheValuesItComparesChangesNoFinding)
+{
+    CollectedSections whole, lean;
+    lean.kept = valuesTheCheckReads();
+    ServiceDocument::loadWithoutOutputPart(m_chosen, {}, &whole);
+    ServiceDocument::loadWithoutOutputPart(m_chosen, {}, &lean);
+    ImportTables tables;
+    const ResultPlan plan = planResult(tables, m_exchange);
+    const auto described = [](const std::vector<Finding>& findings) {
+        std::string out;
+        for (const Finding& f : findings)
+            out += f.kind + "|" + f.table + "|" + std::to_string(f.position) + "|" + f.message + "\n";
+        return out;
+    };
+    const std::string expected = described(checkAgainstDocument(plan, whole));
+    EXPECT_EQ(described(checkAgainstDocument(plan, lean)), expected);
+    EXPECT_EQ(expected.empty(), GetParam().findings.empty());
+}
+
 TEST_P(ImportDrift, StrictWritesNothingWhenTheDocumentDisagrees)
 {
     writeFile(m_result, "older\n");

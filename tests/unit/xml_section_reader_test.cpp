@@ -498,9 +498,14 @@ std::string dumpOf(const ServiceSections& sections)
     return out;
 }
 
-// The import's load reads the sections in its own pass, with the export's rules: the same
-// values, or the same refusal (then only the sections fail, never the load).
-TEST(ServiceSections, TheImportsLoadReadsThemAsTheExportDoes)
+// Documents for the import's load: entities, blanks, two output parts, refusals.
+struct LoadCase {
+    const char* name;
+    std::string xml;
+    bool refused;
+};
+
+std::vector<LoadCase> importLoadCases()
 {
     const std::string entities = R"(<!DOCTYPE SERVICIO [
 <!ENTITY centro "IES &quot;Gregorio&quot; <b>Marañón</b>">
@@ -511,11 +516,7 @@ TEST(ServiceSections, TheImportsLoadReadsThemAsTheExportDoes)
 )";
     const std::string value = "<listasal seq=\"AULAS\"><listasal><salida dato=\"D\">";
     const std::string valueEnd = "</salida></listasal></listasal>";
-    const struct {
-        const char* name;
-        std::string xml;
-        bool refused;
-    } cases[] = {
+    return {
         {"sections in two SALIDAS, the second kept in the tree",
          "<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\"><listasal><salida>A</salida><salida> B </salida></listasal>"
          "</listasal></SALIDAS><OTRO/><SALIDAS><listasal seq=\"MATERIAS\"><listasal><salida>C</salida></listasal>"
@@ -537,6 +538,11 @@ TEST(ServiceSections, TheImportsLoadReadsThemAsTheExportDoes)
          "<b> </b> z<?pi?> </salida><salida>\xE2\x82\xAC\xC5\x93\xE6\x97\xA5</salida></listasal></listasal>"
          "</SALIDAS></SERVICIO>",
          false},
+        {"dato names",
+         "<SERVICIO><SALIDAS><listasal seq=\"PROFESORES\"><listasal><salida dato=\"X_EMPLEADO\">E1</salida>"
+         "<salida dato=\"F_TOMAPOS\">F1</salida><salida dato=\"NOMBRE\">Ana</salida></listasal></listasal>"
+         "</SALIDAS></SERVICIO>",
+         false},
         {"an external entity in a value",
          entities + "<SERVICIO><SALIDAS>" + value + "a&x;b" + valueEnd + "</SALIDAS></SERVICIO>", true},
         {"an external entity outside the values",
@@ -544,8 +550,14 @@ TEST(ServiceSections, TheImportsLoadReadsThemAsTheExportDoes)
              "</SALIDAS></SERVICIO>",
          false},
     };
+}
+
+// The import's load reads the sections in its own pass, with the export's rules: the same
+// values, or the same refusal (then only the sections fail, never the load).
+TEST(ServiceSections, TheImportsLoadReadsThemAsTheExportDoes)
+{
     TempFolder folder;
-    for (const auto& [name, xml, refused] : cases) {
+    for (const auto& [name, xml, refused] : importLoadCases()) {
         const auto file = folder.write("doc.xml", xml);
         std::string exported;
         try {
@@ -561,3 +573,61 @@ TEST(ServiceSections, TheImportsLoadReadsThemAsTheExportDoes)
         EXPECT_EQ(exported.starts_with("refused"), refused) << name << ": " << exported;
     }
 }
+
+// A load that keeps some values of each section: the others are still counted, in their
+// places, as values without text or dato name, and the read refuses what it refused. A
+// section may keep its values' texts without their dato names.
+TEST(ServiceSections, AnImportsLoadKeepingSomeValuesCountsTheOthers)
+{
+    SectionValuesKept kept;
+    kept.materias = ValuesKept::only({1});
+    kept.profesores = ValuesKept::only({0, 2});
+    kept.profesores.datos = false;
+    kept.aulas = ValuesKept::only({1}); // the values of the cases above are left out
+    kept.grupos = ValuesKept::only({});
+    kept.asignaturas = ValuesKept::only({0, 8});
+    const std::pair<const SectionEntries ServiceSections::*, const ValuesKept*> keptOf[] = {
+        {&ServiceSections::materias, &kept.materias},       {&ServiceSections::profesores, &kept.profesores},
+        {&ServiceSections::aulas, &kept.aulas},             {&ServiceSections::grupos, &kept.grupos},
+        {&ServiceSections::asignaturas, &kept.asignaturas}, {&ServiceSections::tramos, &kept.tramos}};
+    // Every value as read; with `blank`, those the lean load leaves out as it must give them.
+    const auto dump = [&](const ServiceSections& sections, bool blank) {
+        std::string out;
+        for (const auto& [entries, values] : keptOf) {
+            const SectionEntries& section = sections.*entries;
+            out += section.present() ? "presente\n" : "ausente\n";
+            for (std::size_t e = 0; e < section.entryCount(); ++e) {
+                for (std::size_t p = 0; p < section.valueCount(e); ++p)
+                    out += !blank || values->keeps(p)
+                        ? " [" + std::string(!blank || values->datos ? section.dato(e, p).value_or("<sin dato>") : "<sin dato>")
+                            + "=" + std::string(section.text(e, p)) + "]"
+                        : " [<sin dato>=]";
+                out += "\n";
+            }
+            for (const SectionEntries::InexactValue& inexact : section.inexactValues())
+                if (!blank || values->keeps(inexact.position))
+                    out += " inexacto " + std::to_string(inexact.entry) + "," + std::to_string(inexact.position) + "\n";
+        }
+        return out;
+    };
+    TempFolder folder;
+    std::size_t blanked = 0;
+    for (const auto& [name, xml, refused] : importLoadCases()) {
+        const auto file = folder.write("doc.xml", xml);
+        CollectedSections whole;
+        ServiceDocument::loadWithoutOutputPart(file, {}, &whole);
+        CollectedSections lean;
+        lean.kept = kept;
+        ServiceDocument::loadWithoutOutputPart(file, {}, &lean);
+        EXPECT_EQ(lean.kept.aulas.positions, kept.aulas.positions) << name;
+        ASSERT_EQ(lean.failure.has_value(), refused) << name;
+        if (refused) {
+            EXPECT_EQ(*lean.failure, *whole.failure) << name;
+            continue;
+        }
+        EXPECT_EQ(dump(lean.sections, false), dump(whole.sections, true)) << name;
+        blanked += dump(whole.sections, false) != dump(whole.sections, true) ? 1 : 0;
+    }
+    EXPECT_GT(blanked, 0u); // the cases do leave values out
+}
+
