@@ -312,6 +312,9 @@ SectionValuesKept valuesTheCheckReads()
                 || (def != table.layout->end() && def->type != FieldType::Text))
                 values.positions |= std::uint64_t{1} << position;
         }
+        // A room without a code takes its identifier as code (roomCode): ABREV needs position 0 too.
+        if (table.table == "AULAT" && std::find(names.begin(), names.end(), "ABREV") != names.end())
+            values.positions |= 1;
         kept.*table.values = values;
     }
     return kept;

@@ -82,6 +82,11 @@ const DriftCase kCases[] = {
      {{"identificador_desconocido", "AULAT", 1,
        {"X_DEPCENTRO 'R001' (el aula 'A1') no está en AULAS del documento",
         "lo llevan 2 actividades de 2 secciones de profesor, la primera EMPLEADO_1"}}}},
+    // A room without a code is known by its identifier, in the document as in the tables.
+    {"aula_sin_codigo",
+     [](Sections& s) { s["AULAS"][0] = {"A1", "", "Aula 1", "B"}; },
+     {{"codigo_cambiado", "AULAT", 1,
+       {"el aula 'A1' da X_DEPCENTRO 'R001' en las tablas y 'A1' en el documento"}}}},
     {"tramos_redefinidos",
      [](Sections& s) {
          s["TRAMOS"][0][0] = "CODIGO_DELPHOS=T91";
@@ -168,8 +173,6 @@ TEST_P(ImportDrift, IsToldFirstAndLeavesTheResultAsItWas)
 INSTANTIATE_TEST_SUITE_P(Cases, ImportDrift, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Strict: with a drift finding nothing is written, the older result stays and no temporary
-// file is left; without one the result is written as always.
 // The import's load keeps only the values the check reads: the findings are those of a load
 // that keeps them all.
 TEST_P(ImportDrift, ReadingOnlyTheValuesItComparesChangesNoFinding)
@@ -191,6 +194,8 @@ TEST_P(ImportDrift, ReadingOnlyTheValuesItComparesChangesNoFinding)
     EXPECT_EQ(expected.empty(), GetParam().findings.empty());
 }
 
+// Strict: with a drift finding nothing is written, the older result stays and no temporary
+// file is left; without one the result is written as always.
 TEST_P(ImportDrift, StrictWritesNothingWhenTheDocumentDisagrees)
 {
     writeFile(m_result, "older\n");
