@@ -13,10 +13,9 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 
 from folder_snapshot import snapshot
-from review_cli import CheckFailed, check, cli  # noqa: E402
+from review_cli import FINDINGS, SAMPLE, SAMPLE_SOLUC, check, cli, run_case  # noqa: E402
 
 try:
     import dbfread
@@ -24,13 +23,8 @@ except ImportError:
     # Must fail, not skip: the rows a change leaves unmatched are counted with it.
     sys.exit("FALLO: falta python3-dbfread; instálelo con apt-get install python3-dbfread")
 
-CLI = os.environ["ENLAZIO_CLI"]
-SOURCE = os.environ["ENLAZIO_SOURCE_DIR"]
-SAMPLE = os.path.join(SOURCE, "samples", "ies_fuente_nueva.xml")
-SAMPLE_SOLUC = os.path.join(SOURCE, "samples", "SOLUC.DBF")
 TABLES = ["ASIGNOMT", "PROFT", "AULAT", "GRUPOST", "ASIGT", "DIASHORAST"]
 DRIFT_KINDS = {"alta", "baja", "cambio", "fila_huerfana", "tabla_ilegible"}
-FINDINGS = 4
 DAY_LETTERS = "LMXJVSD"
 
 
@@ -256,18 +250,5 @@ CASES = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        sys.exit(__doc__)
-    with tempfile.TemporaryDirectory(prefix="enlazio-deriva.") as work:
-        try:
-            CASES[sys.argv[1]](Folders(work))
-        except CheckFailed as failure:
-            print(f"FALLO: {failure}")
-            return 1
-    print("ok")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, __doc__, "enlazio-deriva.", Folders))

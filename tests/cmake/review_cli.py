@@ -183,13 +183,13 @@ CASES = {
 }
 
 
-def run_case(cases, usage, prefix):
-    """Runs the case named on the command line in fresh folders; the exit status."""
+def run_case(cases, usage, prefix, folders=None):
+    """Runs the case named on the command line in fresh folders (Folders unless told); the exit status."""
     if len(sys.argv) != 2 or sys.argv[1] not in cases:
         sys.exit(usage)
     with tempfile.TemporaryDirectory(prefix=prefix) as work:
         try:
-            cases[sys.argv[1]](Folders(work))
+            cases[sys.argv[1]]((folders or Folders)(work))
         except CheckFailed as failure:
             print(f"FALLO: {failure}")
             return 1
