@@ -2,6 +2,7 @@
 // Purpose: the identifiers an import's result will carry, checked against the sections of the chosen document.
 #include "import/drift_check.h"
 
+#include "dbase/first_rows.h"
 #include "export/entry_rules.h"
 #include "export/table_image.h"
 #include "export/table_layouts.h"
@@ -47,40 +48,39 @@ std::string carriers(std::size_t activities, std::size_t teachers, std::size_t f
 class ImageLookup {
 public:
     ImageLookup(const TableImage& table, std::string_view key, std::string_view second, std::string_view identifier)
+        : m_table(table)
+        , m_identifierField(table.fieldIndex(identifier))
+        , m_firstRows(table.rowCount(), KeyOfRow{&table, table.fieldIndex(key),
+                                                 second.empty() ? std::nullopt
+                                                                : std::optional<std::size_t>(table.fieldIndex(second))})
     {
-        const std::size_t keyField = table.fieldIndex(key);
-        const bool twoFields = !second.empty();
-        const std::size_t secondField = twoFields ? table.fieldIndex(second) : keyField;
-        const std::size_t identifierField = table.fieldIndex(identifier);
-        m_firstRow.reserve(table.rowCount());
         m_identifiers.reserve(table.rowCount());
-        for (std::size_t row = 0; row < table.rowCount(); ++row) {
-            const std::string_view id = table.text(row, identifierField);
-            m_identifiers.emplace(id);
-            m_firstRow.try_emplace(Key{table.text(row, keyField), twoFields ? table.text(row, secondField) : ""}, id);
-        }
+        for (std::size_t row = 0; row < table.rowCount(); ++row)
+            m_identifiers.emplace(table.text(row, m_identifierField));
     }
 
     // What the document gives for the code, as the first row with that key.
     std::optional<std::string_view> identifierOf(std::string_view code, std::string_view second) const
     {
-        const auto it = m_firstRow.find(Key{code, second});
-        return it == m_firstRow.end() ? std::nullopt : std::optional<std::string_view>(it->second);
+        const std::optional<std::size_t> row = m_firstRows.find(RowKey{code, second});
+        return row ? std::optional<std::string_view>(m_table.text(*row, m_identifierField)) : std::nullopt;
     }
     bool holds(std::string_view identifier) const { return m_identifiers.contains(identifier); }
 
 private:
-    // Two fields as a pair, so that ("MA", "T1A") and ("MAT", "1A") stay apart.
-    using Key = std::pair<std::string_view, std::string_view>;
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const
+    struct KeyOfRow {
+        const TableImage* table;
+        std::size_t first;
+        std::optional<std::size_t> second;
+        RowKey operator()(std::size_t row) const
         {
-            const std::hash<std::string_view> hash;
-            return hash(key.first) * 31 + hash(key.second);
+            return {table->text(row, first), second ? table->text(row, *second) : std::string_view()};
         }
     };
 
-    std::unordered_map<Key, std::string_view, KeyHash> m_firstRow;
+    const TableImage& m_table;
+    std::size_t m_identifierField;
+    FirstRows<KeyOfRow> m_firstRows;
     std::unordered_set<std::string_view> m_identifiers;
 };
 

@@ -2,6 +2,7 @@
 // Purpose: the import's reads of its tables: a field named when first needed, the first row of a key, SOLUC's rows per teacher.
 #pragma once
 
+#include "dbase/first_rows.h"
 #include "dbase/table_component.h"
 
 #include <charconv>
@@ -18,11 +19,7 @@
 
 namespace enlazio::table_lookups {
 
-// Texts found by the bytes as the table holds them, without a copy per look-up.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
+using enlazio::TextHash;
 template <typename Value>
 using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
