@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace enlazio {
@@ -59,10 +58,15 @@ public:
             m_identifiers.emplace(table.text(row, m_identifierField));
     }
 
-    // What the document gives for the code, as the first row with that key.
+    // The first row with that key, as the import looks codes up.
+    std::optional<std::size_t> firstRow(std::string_view code, std::string_view second = {}) const
+    {
+        return m_firstRows.find(RowKey{code, second});
+    }
+    // What the document gives for the code, in that row.
     std::optional<std::string_view> identifierOf(std::string_view code, std::string_view second) const
     {
-        const std::optional<std::size_t> row = m_firstRows.find(RowKey{code, second});
+        const std::optional<std::size_t> row = firstRow(code, second);
         return row ? std::optional<std::string_view>(m_table.text(*row, m_identifierField)) : std::nullopt;
     }
     bool holds(std::string_view identifier) const { return m_identifiers.contains(identifier); }
@@ -195,18 +199,13 @@ void checkLookups(const ResultPlan& plan, const ExportImage& image, const Servic
 void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector<Finding>& findings)
 {
     const TableImage& proft = image.proft;
-    const std::size_t abrevField = proft.fieldIndex("ABREV");
+    const ImageLookup teachers(proft, "ABREV", "", "X_EMPLEADO");
     const std::size_t employeeField = proft.fieldIndex("X_EMPLEADO");
     const std::size_t takingOfficeField = proft.fieldIndex("F_TOMAPOS");
-    std::unordered_map<std::string, std::size_t> firstRowOf;
-    std::unordered_set<std::string> employees;
-    for (std::size_t row = 0; row < proft.rowCount(); ++row) {
-        firstRowOf.try_emplace(std::string(proft.text(row, abrevField)), row);
-        employees.emplace(proft.text(row, employeeField));
-    }
 
     struct Carried {
         std::size_t firstRow, sections = 0, activities = 0;
+        std::string_view kind;
         std::string finding;
     };
     std::map<std::tuple<std::string, std::string, std::string>, Carried> byTeacher;
@@ -219,22 +218,23 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
         if (employee.empty())
             continue;
         std::string finding;
-        const auto documented = firstRowOf.find(code);
-        if (documented != firstRowOf.end()) {
-            const std::string_view documentEmployee = proft.text(documented->second, employeeField);
-            const std::string_view documentTakingOffice = proft.text(documented->second, takingOfficeField);
+        std::string_view kind = kChangedTeacher;
+        if (const std::optional<std::size_t> documented = teachers.firstRow(code)) {
+            const std::string_view documentEmployee = proft.text(*documented, employeeField);
+            const std::string_view documentTakingOffice = proft.text(*documented, takingOfficeField);
             if (documentEmployee != employee || documentTakingOffice != takingOffice)
                 finding = "el profesor " + quotedText(code) + " es X_EMPLEADO " + quotedText(employee)
                     + " con F_TOMAPOS " + quotedText(takingOffice) + " en las tablas y X_EMPLEADO "
                     + quotedText(documentEmployee) + " con F_TOMAPOS " + quotedText(documentTakingOffice)
                     + " en el documento";
-        } else if (!employees.contains(employee)) {
+        } else if (!teachers.holds(employee)) {
+            kind = kUnknownEmployee;
             finding = "X_EMPLEADO " + quotedText(employee) + " (profesor " + quotedText(code)
                 + ") no está en PROFESORES del documento";
         }
         if (finding.empty())
             continue;
-        auto [it, first] = byTeacher.try_emplace({code, employee, takingOffice}, Carried{t, 0, 0, {}});
+        auto [it, first] = byTeacher.try_emplace({code, employee, takingOffice}, Carried{t, 0, 0, kind, {}});
         if (first) {
             it->second.finding = std::move(finding);
             order.push_back(&it->second);
@@ -243,8 +243,7 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
         it->second.activities += teacher.activityCount;
     }
     for (const Carried* c : order) {
-        const bool changed = c->finding.starts_with("el profesor");
-        findings.push_back({std::string(changed ? kChangedTeacher : kUnknownEmployee), "PROFT", c->firstRow + 1,
+        findings.push_back({std::string(c->kind), "PROFT", c->firstRow + 1,
                             "fila " + std::to_string(c->firstRow + 1) + ": " + c->finding + ": "
                                 + (c->sections == 1 ? "lo lleva la sección EMPLEADO_" + std::to_string(c->firstRow + 1)
                                                     : "lo llevan " + std::to_string(c->sections)
