@@ -60,4 +60,13 @@ private:
 // Builds the filter text for a teacher code: "PROF= 'O''B'".
 std::string filterText(std::string_view field, std::string_view ansiValue);
 
+// A field's text at a row: lent by the table where it holds it as it is, else kept in scratch.
+inline std::string_view textOf(const TableComponent& table, std::size_t row, std::size_t field, std::string& scratch)
+{
+    if (const std::optional<std::string_view> view = table.textViewAt(row, field))
+        return *view;
+    scratch = table.textAt(row, field);
+    return scratch;
+}
+
 } // namespace enlazio

@@ -86,10 +86,7 @@ public:
 
     std::string_view text(std::size_t row, std::size_t field, std::string& scratch) const
     {
-        if (const std::optional<std::string_view> view = m_component.textViewAt(row, field))
-            return *view;
-        scratch = m_component.textAt(row, field);
-        return scratch;
+        return textOf(m_component, row, field, scratch);
     }
 
     std::int32_t integer(std::size_t row, std::size_t field) const { return m_component.integerAt(row, field); }

@@ -19,18 +19,8 @@
 
 namespace enlazio::table_lookups {
 
-using enlazio::TextHash;
 template <typename Value>
 using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
-
-// A field's text at a row: lent by the table where it holds it as it is, else kept in scratch.
-inline std::string_view textOf(const TableComponent& table, std::size_t row, std::size_t field, std::string& scratch)
-{
-    if (const std::optional<std::string_view> view = table.textViewAt(row, field))
-        return *view;
-    scratch = table.textAt(row, field);
-    return scratch;
-}
 
 // A field of a table component looked up by name the first time it is needed, so a table
 // that lacks it fails where a walk would first have read it, and not before.
