@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace enlazio {
 
@@ -185,15 +186,49 @@ std::vector<std::size_t> keptFields(std::string_view table, const TableLayout& l
     return indexes;
 }
 
-void imageTable(TableImage& image, std::string_view table, const TableLayout& layout, RecordsOf records,
-                const SectionEntries& section, const std::vector<std::string_view>& kept)
+// Where each table comes from and goes, in the export's order. Every conversion but the
+// subjects' makes the records of an entry from that entry alone; the subjects' keeps the
+// first entry of each code, so it needs its section whole.
+struct ImagedTable {
+    SectionEntries ServiceSections::*section;
+    TableImage ExportImage::*image;
+    std::vector<std::string_view> ImageFields::*kept;
+    std::string_view name;
+    const TableLayout* layout;
+    RecordsOf records;
+    bool byEntry;
+};
+
+const ImagedTable kImagedTables[] = {
+    {&ServiceSections::materias, &ExportImage::asignomt, &ImageFields::asignomt, kTableAsignomt, &kAsignomtLayout,
+     materiasRecords, false},
+    {&ServiceSections::profesores, &ExportImage::proft, &ImageFields::proft, kTableProft, &kProftLayout,
+     profesoresRecords, true},
+    {&ServiceSections::aulas, &ExportImage::aulat, &ImageFields::aulat, kTableAulat, &kAulatLayout, aulasRecords,
+     true},
+    {&ServiceSections::grupos, &ExportImage::grupost, &ImageFields::grupost, kTableGrupost, &kGrupostLayout,
+     gruposRecords, true},
+    {&ServiceSections::asignaturas, &ExportImage::asigt, &ImageFields::asigt, kTableAsigt, &kAsigtLayout,
+     asignaturasRecords, true},
+    {&ServiceSections::tramos, &ExportImage::diashorast, &ImageFields::diashorast, kTableDiashorast,
+     &kDiashorastLayout, tramosRecords, true},
+};
+
+const ImagedTable& imagedFrom(SectionEntries ServiceSections::*section)
+{
+    for (const ImagedTable& table : kImagedTables)
+        if (table.section == section)
+            return table;
+    throw Error(ErrorCode::Internal, "una sección sin tabla");
+}
+
+// An empty image of the table with the fields kept, and the sink that fills it.
+std::unique_ptr<ImageSink> startImage(TableImage& image, const ImagedTable& table, const ImageFields& kept)
 {
     std::vector<std::string> names;
-    std::vector<std::size_t> indexes = keptFields(table, layout, kept, names);
-    image = TableImage(table, std::move(names));
-    image.reserve(section.entryCount()); // at most a record an entry
-    ImageSink sink(image, table, layout, std::move(indexes));
-    records(section, sink);
+    std::vector<std::size_t> indexes = keptFields(table.name, *table.layout, kept.*table.kept, names);
+    image = TableImage(table.name, std::move(names));
+    return std::make_unique<ImageSink>(image, table.name, *table.layout, std::move(indexes));
 }
 
 } // namespace
@@ -213,13 +248,55 @@ void exportImage(const ServiceSections& sections, ExportImage& image)
 void exportImage(const ServiceSections& sections, ExportImage& image, const ImageFields& kept)
 {
     image = ExportImage();
-    imageTable(image.asignomt, kTableAsignomt, kAsignomtLayout, materiasRecords, sections.materias, kept.asignomt);
-    imageTable(image.proft, kTableProft, kProftLayout, profesoresRecords, sections.profesores, kept.proft);
-    imageTable(image.aulat, kTableAulat, kAulatLayout, aulasRecords, sections.aulas, kept.aulat);
-    imageTable(image.grupost, kTableGrupost, kGrupostLayout, gruposRecords, sections.grupos, kept.grupost);
-    imageTable(image.asigt, kTableAsigt, kAsigtLayout, asignaturasRecords, sections.asignaturas, kept.asigt);
-    imageTable(image.diashorast, kTableDiashorast, kDiashorastLayout, tramosRecords, sections.tramos,
-               kept.diashorast);
+    for (const ImagedTable& table : kImagedTables) {
+        const SectionEntries& section = sections.*table.section;
+        TableImage& target = image.*table.image;
+        const std::unique_ptr<ImageSink> sink = startImage(target, table, kept);
+        target.reserve(section.entryCount()); // at most a record an entry
+        table.records(section, *sink);
+    }
+}
+
+ExportImageBuilder::ExportImageBuilder(ImageFields kept) : m_kept(std::move(kept)) {}
+ExportImageBuilder::~ExportImageBuilder() = default;
+
+bool ExportImageBuilder::takesBlocks(SectionEntries ServiceSections::*section)
+{
+    return imagedFrom(section).byEntry;
+}
+
+void ExportImageBuilder::add(SectionEntries ServiceSections::*section, const SectionEntries& block)
+{
+    const ImagedTable& table = imagedFrom(section);
+    if (!table.byEntry)
+        throw Error(ErrorCode::Internal, std::string(table.name) + ": su sección no se puede leer por partes");
+    const auto index = static_cast<std::size_t>(&table - kImagedTables);
+    Progress& progress = m_progress[index];
+    if (progress.failure)
+        return; // the export stops at the first refusal of a table: nothing after it counts
+    try {
+        if (!progress.sink)
+            progress.sink = startImage(m_image.*table.image, table, m_kept);
+        table.records(block, *progress.sink);
+    } catch (...) {
+        progress.failure = std::current_exception();
+    }
+}
+
+ExportImage ExportImageBuilder::finish(const ServiceSections& rest)
+{
+    for (const ImagedTable& table : kImagedTables) {
+        Progress& progress = m_progress[static_cast<std::size_t>(&table - kImagedTables)];
+        if (progress.failure)
+            std::rethrow_exception(progress.failure);
+        const SectionEntries& section = rest.*table.section;
+        if (!progress.sink) {
+            progress.sink = startImage(m_image.*table.image, table, m_kept);
+            (m_image.*table.image).reserve(section.entryCount());
+        }
+        table.records(section, *progress.sink);
+    }
+    return std::move(m_image);
 }
 
 } // namespace enlazio

@@ -6,11 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace enlazio {
+
+class RecordSink;
 
 // One table as an export would leave it in the exchange folder: its rows in table order,
 // each field's text as TableComponent::asString reads it back from the written file
@@ -66,5 +70,31 @@ struct ImageFields {
 // conversions still set every field, and a number is still stored as the table would store
 // it, so that the image refuses what the export refuses; the texts left out are dropped unread.
 void exportImage(const ServiceSections& sections, ExportImage& image, const ImageFields& kept);
+
+// The same image built while the sections are still being read: the entries of every section
+// but MATERIAS may come in blocks, in document order, as a load hands them off (each block's
+// records follow those of the blocks before, as the conversion would post them over the whole
+// section). The rest comes at the end. Not for use from two threads at once.
+class ExportImageBuilder {
+public:
+    explicit ExportImageBuilder(ImageFields kept);
+    ~ExportImageBuilder();
+
+    static bool takesBlocks(SectionEntries ServiceSections::*section);
+    // A refusal is kept, not thrown: the export would stop at it, so finish() throws it.
+    void add(SectionEntries ServiceSections::*section, const SectionEntries& block);
+    // What the sections hold beyond the blocks (all of MATERIAS). Throws the first refusal in
+    // the export's table order, as exportImage does.
+    ExportImage finish(const ServiceSections& rest);
+
+private:
+    struct Progress {
+        std::unique_ptr<RecordSink> sink;
+        std::exception_ptr failure;
+    };
+    ImageFields m_kept;
+    ExportImage m_image;
+    Progress m_progress[6];
+};
 
 } // namespace enlazio

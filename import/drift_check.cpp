@@ -9,6 +9,10 @@
 #include "text/codepage.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
 #include <span>
 
 #include <exception>
@@ -267,7 +271,9 @@ bool isDriftFinding(const Finding& finding)
         || finding.kind == kChangedCode;
 }
 
-std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const CollectedSections& document)
+namespace {
+
+std::vector<Finding> checkWith(const ResultPlan& plan, const CollectedSections& document, ExportImageBuilder& builder)
 {
     if (document.failure)
         return {note("secciones_ilegibles", "Las secciones del documento no se leen como las leería la exportación ("
@@ -280,7 +286,7 @@ std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const Collecte
                                                 "AULAS, GRUPOS, ASIGNATURAS y TRAMOS")};
     ExportImage image;
     try {
-        exportImage(sections, image, checkedFields());
+        image = builder.finish(sections);
     } catch (const std::exception& refusal) {
         return {note("secciones_ilegibles",
                      "La exportación de las secciones del documento se detendría (" + std::string(refusal.what()) + ")")};
@@ -290,6 +296,79 @@ std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const Collecte
         checkTeachers(plan, image, findings);
     checkLookups(plan, image, sections, findings);
     return findings;
+}
+
+} // namespace
+
+std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const CollectedSections& document)
+{
+    ExportImageBuilder builder(checkedFields());
+    return checkWith(plan, document, builder);
+}
+
+struct ChosenDocumentImage::Shared {
+    ExportImageBuilder builder{checkedFields()};
+    std::mutex mutex;
+    std::condition_variable handed;
+    std::deque<std::pair<SectionEntries ServiceSections::*, SectionEntries>> blocks;
+    bool loadEnded = false;
+
+    // Images the blocks waiting; with `untilEnded`, waits for more until the load has ended.
+    void imageBlocks(bool untilEnded)
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (untilEnded)
+                handed.wait(lock, [&] { return !blocks.empty() || loadEnded; });
+            if (blocks.empty())
+                return;
+            auto [section, entries] = std::move(blocks.front());
+            blocks.pop_front();
+            lock.unlock();
+            builder.add(section, entries);
+        }
+    }
+};
+
+ChosenDocumentImage::ChosenDocumentImage() : m_shared(std::make_unique<Shared>()) {}
+ChosenDocumentImage::~ChosenDocumentImage() = default;
+
+bool ChosenDocumentImage::takes(SectionEntries ServiceSections::*section) const
+{
+    return ExportImageBuilder::takesBlocks(section);
+}
+
+void ChosenDocumentImage::take(SectionEntries ServiceSections::*section, SectionEntries&& entries)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->blocks.emplace_back(section, std::move(entries));
+    }
+    m_shared->handed.notify_one();
+}
+
+void ChosenDocumentImage::imageWhileLoading()
+{
+    // Whatever stops it here leaves the blocks to check(), which images them all the same.
+    try {
+        m_shared->imageBlocks(true);
+    } catch (...) {
+    }
+}
+
+void ChosenDocumentImage::loadEnded()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->loadEnded = true;
+    }
+    m_shared->handed.notify_all();
+}
+
+std::vector<Finding> ChosenDocumentImage::check(const ResultPlan& plan, const CollectedSections& rest)
+{
+    m_shared->imageBlocks(false);
+    return checkWith(plan, rest, m_shared->builder);
 }
 
 SectionValuesKept valuesTheCheckReads()

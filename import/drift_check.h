@@ -6,6 +6,7 @@
 #include "report/findings.h"
 #include "xml/service_document.h"
 
+#include <memory>
 #include <vector>
 
 namespace enlazio {
@@ -24,6 +25,30 @@ bool isDriftFinding(const Finding& finding);
 // refuse, gives one note saying so ("documento_sin_secciones", "secciones_ilegibles") and
 // nothing else.
 std::vector<Finding> checkAgainstDocument(const ResultPlan& plan, const CollectedSections& document);
+
+// The same check with the document's image made on another thread while the load still reads
+// the document: given to the load as its hand-off (CollectedSections::handOff), it takes the
+// entries of the sections block by block, and imageWhileLoading images them as they come.
+class ChosenDocumentImage final : public SectionHandOff {
+public:
+    ChosenDocumentImage();
+    ~ChosenDocumentImage() override;
+
+    bool takes(SectionEntries ServiceSections::*section) const override;
+    void take(SectionEntries ServiceSections::*section, SectionEntries&& entries) override; // the load's thread
+
+    // On another thread: images what the load hands off until loadEnded(), then returns.
+    void imageWhileLoading();
+    // Once the load has returned or failed; without it imageWhileLoading never returns.
+    void loadEnded();
+    // Once imageWhileLoading has returned, or never ran: what checkAgainstDocument finds
+    // with `rest`, the sections as the load left them.
+    std::vector<Finding> check(const ResultPlan& plan, const CollectedSections& rest);
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> m_shared;
+};
 
 // The values of the document's sections that the check reads, for the load that collects
 // them (CollectedSections::kept): those that fill the fields it compares, and those a

@@ -205,11 +205,12 @@ ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, ImportSummary s
 
 } // namespace
 
-ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile, const CollectedSections* sections)
+ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile, const CollectedSections* sections,
+                        ChosenDocumentImage* image)
 {
     ImportSummary summary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size(), false, false, {}};
     if (sections != nullptr)
-        summary.findings = checkAgainstDocument(plan, *sections);
+        summary.findings = image != nullptr ? image->check(plan, *sections) : checkAgainstDocument(plan, *sections);
     summary.findings.insert(summary.findings.end(), plan.findings.begin(), plan.findings.end());
     return summary;
 }
@@ -275,12 +276,17 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange, const Im
         told = true;
     };
     const fs::path resultPath = resultPathFor(file);
+    // With the check, the sections' entries go to the planning thread as the parse reads
+    // them: its plan and early write done long before the parse ends, it images them there.
+    std::optional<ChosenDocumentImage> image;
+    if (options.checkAgainstDocument)
+        image.emplace();
     struct Planned {
         std::optional<ResultPlan> plan;
         std::exception_ptr failure;
         std::unique_ptr<EarlySave> early;
     };
-    auto planAndWrite = [&exchange, &start, &resultPath](bool writeEarly) {
+    auto planAndWrite = [&exchange, &start, &resultPath, &image](bool writeEarly) {
         Planned planned;
         try {
             ImportTables tables;
@@ -302,6 +308,8 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange, const Im
         } catch (...) {
             planned.early.reset();
         }
+        if (image)
+            image->imageWhileLoading();
         return planned;
     };
     std::future<Planned> planning;
@@ -310,10 +318,21 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange, const Im
     } catch (const std::system_error&) {
         planning = std::async(std::launch::deferred, planAndWrite, false);
     }
+    // Before the future's end, which waits for the planning thread: that thread waits for this.
+    struct EndsLoad {
+        std::optional<ChosenDocumentImage>& image;
+        ~EndsLoad()
+        {
+            if (image)
+                image->loadEnded();
+        }
+    } endsLoad{image};
     std::optional<ServiceDocument> doc;
     std::exception_ptr documentFailure;
     CollectedSections sections;
     sections.kept = valuesTheCheckReads();
+    if (image)
+        sections.handOff = &*image;
     try {
         doc.emplace(ServiceDocument::loadWithoutOutputPart(
             file, [&](SaveStart saveStart) { tell(std::move(saveStart)); },
@@ -322,6 +341,8 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange, const Im
         documentFailure = std::current_exception();
     }
     tell(std::nullopt);
+    if (image)
+        image->loadEnded();
     Planned planned = planning.get();
     // The document's own failures come first, as when it was read before the tables.
     if (documentFailure)
@@ -329,7 +350,8 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange, const Im
     XmlNode* target = replaceOutputPart(*doc, file);
     if (planned.failure)
         std::rethrow_exception(planned.failure);
-    ImportSummary summary = summaryOf(*planned.plan, file, options.checkAgainstDocument ? &sections : nullptr);
+    ImportSummary summary
+        = summaryOf(*planned.plan, file, options.checkAgainstDocument ? &sections : nullptr, image ? &*image : nullptr);
     sections = CollectedSections{}; // checked: its memory goes back before the result is written
     // Decided before anything is committed: the early file goes with its owner, the older result stays.
     if (options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding)) {

@@ -12,6 +12,8 @@
 
 namespace enlazio {
 
+class ChosenDocumentImage;
+
 struct ImportSummary {
     std::filesystem::path resultPath;
     std::size_t teachers = 0;   // EMPLEADO_n sections written
@@ -68,8 +70,9 @@ ImportSummary simulateImport(const std::filesystem::path& file, const std::files
 ImportSummary runImport(const std::filesystem::path& file, const std::filesystem::path& exchange,
                         const ImportOptions& options = {});
 
-// The summary of a planned result, with the findings of the check (when sections are given) first.
+// The summary of a planned result, with the findings of the check (when sections are given) first;
+// with `image`, the check uses what it imaged while the sections were read.
 ImportSummary summaryOf(const ResultPlan& plan, const std::filesystem::path& chosenFile,
-                        const CollectedSections* sections);
+                        const CollectedSections* sections, ChosenDocumentImage* image = nullptr);
 
 } // namespace enlazio

@@ -27,11 +27,19 @@
 // Only for xml/xml_section_reader.cpp and xml/service_document_load.cpp.
 namespace enlazio::section_read_internal {
 
-inline bool named(const xmlChar* localname, const xmlChar* uri, const char* name)
-{
-    // The section queries are XPath name tests: exact names, and no namespace.
-    return uri == nullptr && std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;
-}
+// The section queries are XPath name tests: exact names, and no namespace. Each name is also
+// looked up in the parser's dictionary, which hands element names from there, so that the
+// same name comes as the same pointer and most tests take one comparison.
+struct InternedName {
+    const char* text;
+    const xmlChar* interned = nullptr;
+
+    bool names(const xmlChar* localname, const xmlChar* uri) const
+    {
+        return uri == nullptr
+            && (localname == interned || std::strcmp(reinterpret_cast<const char*>(localname), text) == 0);
+    }
+};
 
 struct SectionName {
     const char* seq;
@@ -86,9 +94,13 @@ public:
     // failure() for whoever asked for the sections.
     enum class OnFailure { StopParser, EndRead };
 
+    // Entries handed off in blocks of this many: small enough that little is left to do
+    // once the parse ends, large enough that handing costs nothing against reading.
+    static constexpr std::size_t kHandOffEntries = 2048;
+
     explicit SectionRead(const std::filesystem::path& file, OnFailure onFailure = OnFailure::StopParser,
-                         const SectionValuesKept& kept = {})
-        : m_file(file), m_onFailure(onFailure), m_kept(kept)
+                         const SectionValuesKept& kept = {}, SectionHandOff* handOff = nullptr)
+        : m_file(file), m_onFailure(onFailure), m_kept(kept), m_handOff(handOff)
     {
     }
 
@@ -133,28 +145,30 @@ public:
         if (source != m_document)
             return; // an element inside an entity's content only carries text
         ++m_depth;
+        if (m_document->dict != m_namesDictionary)
+            internNames();
         m_preserve.push_back(spaceOf(attributes, preserving()));
         // Each element decides its own state from its parent's, which is always the latest
         // element one level up; so the state needs no stack.
         switch (m_depth) {
         case kRoot:
-            m_rootMatches = named(localname, uri, "SERVICIO");
+            m_rootMatches = m_servicio.names(localname, uri);
             break;
         case kOutputPart:
-            m_inOutputPart = m_rootMatches && named(localname, uri, "SALIDAS");
+            m_inOutputPart = m_rootMatches && m_salidas.names(localname, uri);
             break;
         case kSection:
-            m_section = m_inOutputPart && named(localname, uri, "listasal") ? sectionFor(attributes) : nullptr;
+            m_section = m_inOutputPart && m_listasal.names(localname, uri) ? sectionFor(attributes) : nullptr;
             break;
         case kEntry:
-            m_inEntry = m_section != nullptr && named(localname, uri, "listasal");
+            m_inEntry = m_section != nullptr && m_listasal.names(localname, uri);
             if (m_inEntry) {
                 m_section->beginEntry();
                 m_position = 0;
             }
             break;
         case kValue:
-            if (m_inEntry && named(localname, uri, "salida")) {
+            if (m_inEntry && m_salida.names(localname, uri)) {
                 m_inValue = true;
                 m_keepValue = m_sectionKept->keeps(m_position);
                 m_hasDato = false;
@@ -182,6 +196,9 @@ public:
             return;
         if (m_inValue && m_depth == kValue)
             finishValue();
+        else if (m_handing && m_section != nullptr && ((m_depth == kEntry && m_inEntry && m_section->entryCount() >= kHandOffEntries)
+                               || m_depth == kSection))
+            handOff();
         m_preserve.pop_back();
         --m_depth;
     }
@@ -341,6 +358,15 @@ private:
         }
     }
 
+    void internNames()
+    {
+        m_namesDictionary = m_document->dict;
+        for (InternedName* name : {&m_servicio, &m_salidas, &m_listasal, &m_salida})
+            name->interned = m_namesDictionary != nullptr
+                ? xmlDictLookup(m_namesDictionary, reinterpret_cast<const xmlChar*>(name->text), -1)
+                : nullptr;
+    }
+
     int line() const { return m_document != nullptr ? xmlSAX2GetLineNumber(m_document) : 0; }
 
     // Whether xml:space="preserve" holds for the innermost open element.
@@ -373,15 +399,29 @@ private:
         if (seq == nullptr)
             return nullptr;
         const std::string_view value = attributeValue(seq);
+        m_handing = false;
         for (const SectionName& section : kSections) {
             if (value == section.seq) {
                 SectionEntries& entries = m_sections.*section.entries;
                 entries.markPresent();
                 m_sectionKept = &(m_kept.*section.kept);
+                m_sectionMember = section.entries;
+                m_handing = m_handOff != nullptr && m_handOff->takes(section.entries);
                 return &entries;
             }
         }
         return nullptr;
+    }
+
+    // The entries read so far go to the hand-off; the section stays present, empty.
+    void handOff()
+    {
+        if (m_section->entryCount() == 0)
+            return;
+        SectionEntries block = std::move(*m_section);
+        *m_section = SectionEntries();
+        m_section->markPresent();
+        m_handOff->take(m_sectionMember, std::move(block));
     }
 
     // The value as the tree would hold it. Without entity substitution the parser keeps an
@@ -509,11 +549,17 @@ private:
     SectionValuesKept m_kept;
     std::size_t m_expanded = 0;
 
+    InternedName m_servicio{"SERVICIO"}, m_salidas{"SALIDAS"}, m_listasal{"listasal"}, m_salida{"salida"};
+    xmlDictPtr m_namesDictionary = nullptr; // where they are interned
+
     int m_depth = -1;
     std::vector<char> m_preserve; // per open element: whether xml:space="preserve" holds
     bool m_rootMatches = false;
     bool m_inOutputPart = false;
+    SectionHandOff* m_handOff;
     SectionEntries* m_section = nullptr;
+    SectionEntries ServiceSections::*m_sectionMember = nullptr; // where m_section lies
+    bool m_handing = false;                                     // whether m_section goes to m_handOff
     bool m_inEntry = false;
     const ValuesKept* m_sectionKept = nullptr; // of m_section
     std::size_t m_position = 0;                // of the next value in its entry

@@ -103,10 +103,23 @@ struct SectionValuesKept {
 // The six sections as readServiceSections gives them, read by the pass that loads the
 // import's tree; or, when that read would refuse the document, its reason instead. `kept`
 // is asked by the caller before the load (every value by default) and left as it was.
+// Takes the entries of some sections while the load goes on, so that whoever reads them can
+// start before the parse ends. Called on the loading thread, with whole entries only, in
+// document order: a block every so many entries and one at each end of a section it takes.
+class SectionHandOff {
+public:
+    virtual ~SectionHandOff() = default;
+    virtual bool takes(SectionEntries ServiceSections::*section) const = 0;
+    virtual void take(SectionEntries ServiceSections::*section, SectionEntries&& entries) = 0;
+};
+
 struct CollectedSections {
     ServiceSections sections;
     std::optional<std::string> failure; // readServiceSections' own text
     SectionValuesKept kept;
+    // When given, the sections it takes are handed to it as they are read, and `sections`
+    // keeps of them only whether they are present (and what was not handed before a failure).
+    SectionHandOff* handOff = nullptr;
 };
 
 class ServiceDocument {

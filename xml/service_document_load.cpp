@@ -214,7 +214,7 @@ ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file,
         parser->sax->comment = &commentLeavingOut;
         parser->sax->processingInstruction = &instructionLeavingOut;
         if (collected != nullptr) {
-            sectionRead.emplace(file, SectionRead::OnFailure::EndRead, collected->kept);
+            sectionRead.emplace(file, SectionRead::OnFailure::EndRead, collected->kept, collected->handOff);
             sectionRead->attach(parser.get());
             state.sections = &*sectionRead;
             state.document = parser.get();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -192,6 +193,63 @@ TEST_P(ImportDrift, ReadingOnlyTheValuesItComparesChangesNoFinding)
     const std::string expected = described(checkAgainstDocument(plan, whole));
     EXPECT_EQ(described(checkAgainstDocument(plan, lean)), expected);
     EXPECT_EQ(expected.empty(), GetParam().findings.empty());
+}
+
+// The import hands the sections' entries, block by block, to another thread that images them
+// while the load goes on: the findings are those of the sections read whole, with the real
+// entries behind more than two blocks of others, and with the assignments given in two sections.
+TEST_P(ImportDrift, SectionsHandedOffWhileLoadingFindTheSame)
+{
+    Sections now = exportedSchool();
+    GetParam().drift(now);
+    if (now.count("ASIGNATURAS") == 0)
+        GTEST_SKIP() << "no assignments to hand off";
+    for (const char* seq : {"ASIGNATURAS", "PROFESORES"}) {
+        if (now.count(seq) == 0)
+            continue;
+        xmltest::Entries others;
+        for (int i = 0; i < 5000; ++i) {
+            const std::string n = std::to_string(i);
+            others.push_back(std::string(seq) == "PROFESORES"
+                                 ? std::vector<std::string>{"EF" + n, "F", "Otro", "PF" + n}
+                                 : std::vector<std::string>{"F" + n, "9Z", "A1", "M", "ESO", "1", "A", "60", "G5" + n});
+        }
+        others.back()[0] = "ULTIMO";
+        now[seq].insert(now[seq].begin(), others.begin(), others.end());
+    }
+    const std::string document = xmltest::documentOf(now);
+    const std::size_t last = document.find("</listasal>", document.find("<salida>ULTIMO</salida><salida>9Z"));
+    ASSERT_NE(last, std::string::npos);
+    const std::string twice = document.substr(0, last + 11) + "\n</listasal>\n<listasal seq=\"ASIGNATURAS\">"
+        + document.substr(last + 11);
+
+    ImportTables tables;
+    const ResultPlan plan = planResult(tables, m_exchange);
+    const auto described = [](const std::vector<Finding>& findings) {
+        std::string out;
+        for (const Finding& f : findings)
+            out += f.kind + "|" + f.table + "|" + std::to_string(f.position) + "|" + f.message + "\n";
+        return out;
+    };
+    for (const std::string& text : {document, twice}) {
+        writeFile(m_chosen, text);
+        CollectedSections whole, handed;
+        whole.kept = handed.kept = valuesTheCheckReads();
+        ServiceDocument::loadWithoutOutputPart(m_chosen, {}, &whole);
+        ChosenDocumentImage image;
+        handed.handOff = &image;
+        std::thread imaging([&] { image.imageWhileLoading(); });
+        ServiceDocument::loadWithoutOutputPart(m_chosen, {}, &handed);
+        image.loadEnded();
+        imaging.join();
+
+        ASSERT_EQ(whole.sections.asignaturas.entryCount(), now["ASIGNATURAS"].size());
+        EXPECT_EQ(handed.sections.asignaturas.entryCount(), 0u); // all of it went to the other thread
+        EXPECT_TRUE(handed.sections.asignaturas.present());
+        const std::string expected = described(checkAgainstDocument(plan, whole));
+        EXPECT_EQ(described(image.check(plan, handed)), expected) << (&text == &twice ? "in two sections" : "");
+        EXPECT_EQ(expected.empty(), GetParam().findings.empty());
+    }
 }
 
 // Strict: with a drift finding nothing is written, the older result stays and no temporary
