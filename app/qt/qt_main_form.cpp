@@ -233,9 +233,6 @@ void TMForm::setVisible(bool visible)
             return; // the run closed the window; it is never shown
     }
     QWidget::setVisible(visible);
-    // Embedded, the window takes the keyboard from its host once it is there to be used.
-    if (visible && m_host && !m_form.isClosed())
-        activateWindow();
 }
 
 void TMForm::closeWindow()

@@ -101,6 +101,7 @@ Win32MainForm::Win32MainForm(Win32Desktop& desktop, std::vector<std::string> arg
                                  instance, this);
     m_accelerators = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     m_desktop.setMainWindow(m_window);
+    setAccessibleText(m_window, accessible::kWindow.name, accessible::kWindow.description, ROLE_SYSTEM_DIALOG);
     createControls();
     m_form.FormCreate();
 }
