@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbfread
   xvfb xauth xdotool x11-utils
+  dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   time valgrind
   clang-14 libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db

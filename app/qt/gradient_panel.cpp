@@ -2,10 +2,22 @@
 // Purpose: a panel painted with a vertical three-colour gradient, the window's furniture.
 #include "app/qt/gradient_panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLinearGradient>
 #include <QPainter>
 
 namespace enlazio {
+namespace {
+
+QAccessibleInterface* panelAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(GradientPanel::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+}
+
+} // namespace
 
 GradientPanel::GradientPanel(QColor start, QColor middle, QColor end, QWidget* parent)
     : QWidget(parent)
@@ -14,12 +26,26 @@ GradientPanel::GradientPanel(QColor start, QColor middle, QColor end, QWidget* p
     , m_end(end)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool installed = (QAccessible::installFactory(&panelAccessible), true);
+    Q_UNUSED(installed);
+}
+
+void GradientPanel::setPlain(bool plain)
+{
+    if (plain == m_plain)
+        return;
+    m_plain = plain;
+    update();
 }
 
 void GradientPanel::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
     QPainter painter(this);
+    if (m_plain) {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        return;
+    }
     // From the centre of the top row to the centre of the bottom row, so that both edge
     // rows carry their colour exactly.
     QLinearGradient gradient(0, 0.5, 0, height() - 0.5);

@@ -8,6 +8,8 @@
 namespace enlazio {
 
 // End colour along the top edge, middle colour at half height, start colour along the bottom.
+// Plain, it is filled with the palette's window colour instead (the desktop's high contrast).
+// A screen reader meets it as a group of the controls it holds.
 class GradientPanel : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +18,8 @@ public:
     QColor startColor() const { return m_start; }
     QColor middleColor() const { return m_middle; }
     QColor endColor() const { return m_end; }
+    bool isPlain() const { return m_plain; }
+    void setPlain(bool plain);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,6 +28,7 @@ private:
     QColor m_start;
     QColor m_middle;
     QColor m_end;
+    bool m_plain = false;
 };
 
 } // namespace enlazio

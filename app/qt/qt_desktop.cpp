@@ -62,8 +62,14 @@ void QtDesktop::runMessageBox(int icon, const QString& text, const QString& deta
     // area takes the width of the short message otherwise: a finding is a long line.
     if (!details.isEmpty()) {
         box.setDetailedText(details);
-        if (auto* area = box.findChild<QTextEdit*>())
+        if (auto* area = box.findChild<QTextEdit*>()) {
             area->setMinimumSize(560, 220);
+            // Read-only, yet reached by Tab and read line by line with the keyboard, as a
+            // screen reader's user reads it.
+            area->setFocusPolicy(Qt::StrongFocus);
+            area->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+            area->setAccessibleName(QStringLiteral("Detalles"));
+        }
     }
     QPushButton* accept = box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
     accept->setObjectName(QStringLiteral("Aceptar"));

@@ -2,9 +2,13 @@
 // Purpose: the Qt view of the main window TMForm on Linux: its widgets, its events, the X11 re-hosting.
 #include "app/qt/qt_main_form.h"
 
+#include "app/form/accessible_texts.h"
 #include "app/qt/gradient_panel.h"
+#include "app/qt/high_contrast.h"
 #include "app/qt/host_watch.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -31,11 +35,26 @@ QFont windowFont(const QStringList& families, int pixelSize, bool bold)
     return font;
 }
 
-QLabel* makeLabel(const char* name, const QString& text, const QRect& geometry, const QFont& font, QWidget* parent)
+// A screen reader meets the window as a dialog, as its frame shows it.
+QAccessibleInterface* formAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(TMForm::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+}
+
+void describe(QWidget* widget, const AccessibleText& text)
+{
+    widget->setAccessibleName(QString::fromUtf8(text.name));
+    widget->setAccessibleDescription(QString::fromUtf8(text.description));
+}
+
+QLabel* makeLabel(const char* name, const QString& text, const AccessibleText& spoken, const QRect& geometry,
+                  const QFont& font, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setAccessibleName(text);
+    describe(label, spoken);
     label->setGeometry(geometry);
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -44,12 +63,12 @@ QLabel* makeLabel(const char* name, const QString& text, const QRect& geometry, 
     return label;
 }
 
-QPushButton* makeButton(const char* name, const QString& text, QStyle::StandardPixmap glyph, const QRect& geometry,
-                        QWidget* parent)
+QPushButton* makeButton(const char* name, const QString& text, const AccessibleText& spoken,
+                        QStyle::StandardPixmap glyph, const QRect& geometry, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(QString::fromLatin1(name));
+    describe(button, spoken);
     button->setGeometry(geometry);
     if (glyph != QStyle::SP_CustomBase)
         button->setIcon(button->style()->standardIcon(glyph, nullptr, button));
@@ -66,6 +85,8 @@ TMForm::TMForm(Desktop& desktop, std::vector<std::string> arguments, QWidget* pa
                   | Qt::MSWindowsFixedSizeDialogHint)
     , m_form(desktop, *this, std::move(arguments))
 {
+    static const bool installed = (QAccessible::installFactory(&formAccessible), true);
+    Q_UNUSED(installed);
     buildWindow();
     m_form.FormCreate();
 }
@@ -81,7 +102,7 @@ TMForm::~TMForm()
 void TMForm::buildWindow()
 {
     setObjectName(QStringLiteral("MForm"));
-    setAccessibleName(QStringLiteral("MForm"));
+    describe(this, accessible::kWindow);
     setWindowTitle(QString::fromUtf8(kMainFormCaption));
     setFixedSize(kClientSize);
     setBackgroundRole(QPalette::Button);
@@ -93,38 +114,41 @@ void TMForm::buildWindow()
     const QColor panelEnd(0xFF, 0xEE, 0xDD);
     m_draw3D2 = new GradientPanel(panelStart, panelMiddle, panelEnd, this);
     m_draw3D2->setObjectName(QStringLiteral("Draw3D2"));
-    m_draw3D2->setAccessibleName(QStringLiteral("Draw3D2"));
+    describe(m_draw3D2, accessible::kExportPanel);
     m_draw3D2->setGeometry(1, 0, 315, 169);
     m_draw3D3 = new GradientPanel(panelStart, panelMiddle, panelEnd, this);
     m_draw3D3->setObjectName(QStringLiteral("Draw3D3"));
-    m_draw3D3->setAccessibleName(QStringLiteral("Draw3D3"));
+    describe(m_draw3D3, accessible::kImportPanel);
     m_draw3D3->setGeometry(316, 0, 317, 169);
     m_draw3D1 = new GradientPanel(QColor(0xC2, 0xCD, 0xFE), QColor(0xCF, 0xF2, 0xFE), QColor(0xCC, 0xD8, 0xE6), this);
     m_draw3D1->setObjectName(QStringLiteral("Draw3D1"));
-    m_draw3D1->setAccessibleName(QStringLiteral("Draw3D1"));
+    describe(m_draw3D1, accessible::kFooterPanel);
     m_draw3D1->setGeometry(0, 168, 633, 97);
 
     const QFont headingFont = windowFont({ QStringLiteral("Arial") }, 16, true);
     m_label3 = makeLabel("Label3", QStringLiteral("Transformar datos desde Delphos hacia Aularis "),
-                         QRect(24, 24, 265, 57), headingFont, m_draw3D2);
+                         accessible::kExportTitle, QRect(24, 24, 265, 57), headingFont, m_draw3D2);
     m_label3->setWordWrap(true);
     m_label4 = makeLabel("Label4", QStringLiteral("Transformar datos desde Aularis hacia Delphos"),
-                         QRect(8, 24, 305, 57), headingFont, m_draw3D3);
+                         accessible::kImportTitle, QRect(8, 24, 305, 57), headingFont, m_draw3D3);
     m_label4->setWordWrap(true);
-    m_label1 = makeLabel("Label1", QStringLiteral("Enlazia V-2.5"), QRect(8, 72, 165, 13),
+    m_label1 = makeLabel("Label1", QStringLiteral("Enlazia V-2.5"), accessible::kVersion, QRect(8, 72, 165, 13),
                          windowFont({ QStringLiteral("MS Sans Serif") }, 11, true), m_draw3D1);
-    QPalette red = m_label1->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    m_label1->setPalette(red);
 
-    m_bExportar = makeButton("BExportar", QStringLiteral("Aceptar"), QStyle::SP_DialogOkButton,
+    m_bExportar = makeButton("BExportar", QStringLiteral("Aceptar"), accessible::kExportButton,
+                             QStyle::SP_DialogOkButton,
                              QRect(96, 120, 89, 25), m_draw3D2);
-    m_bImportar = makeButton("BImportar", QStringLiteral("Aceptar"), QStyle::SP_DialogOkButton,
+    m_bImportar = makeButton("BImportar", QStringLiteral("Aceptar"), accessible::kImportButton,
+                             QStyle::SP_DialogOkButton,
                              QRect(96, 120, 89, 25), m_draw3D3);
-    m_bClose = makeButton("BClose", QStringLiteral("&Salir"), QStyle::SP_DialogCloseButton, QRect(256, 32, 89, 25),
+    m_bClose = makeButton("BClose", QStringLiteral("&Salir"), accessible::kCloseButton,
+                          QStyle::SP_DialogCloseButton, QRect(256, 32, 89, 25),
                           m_draw3D1);
-    m_button1 = makeButton("Button1", QStringLiteral("F1 AYUDA"), QStyle::SP_CustomBase, QRect(264, 63, 75, 18),
+    m_button1 = makeButton("Button1", QStringLiteral("F1 AYUDA"), accessible::kHelpButton,
+                           QStyle::SP_CustomBase, QRect(264, 63, 75, 18),
                            m_draw3D1);
+
+    followContrast();
 
     setTabOrder(m_bClose, m_button1);
     setTabOrder(m_button1, m_bExportar);
@@ -135,6 +159,33 @@ void TMForm::buildWindow()
     connect(m_bImportar, &QPushButton::clicked, this, [this] { m_form.BImportarClick(); });
     connect(m_bClose, &QPushButton::clicked, this, &QWidget::close);
     connect(m_button1, &QPushButton::clicked, this, [this] { m_form.Button1Click(); });
+}
+
+void TMForm::followContrast()
+{
+    // High contrast: the panels and the version take the desktop's colours; otherwise the
+    // window's own gradients and its red version, as ever.
+    if (m_label1 == nullptr)
+        return; // the window is still being built
+    const bool high = desktopAsksHighContrast();
+    for (GradientPanel* panel : { m_draw3D1, m_draw3D2, m_draw3D3 })
+        panel->setPlain(high);
+    if (high) {
+        m_label1->setPalette(QPalette());
+    } else {
+        QPalette red = m_label1->palette();
+        red.setColor(QPalette::WindowText, Qt::red);
+        m_label1->setPalette(red);
+    }
+}
+
+bool TMForm::event(QEvent* event)
+{
+    // The desktop's theme or palette changed: high contrast may have been turned on or off.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ThemeChange || type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange)
+        followContrast();
+    return QWidget::event(event);
 }
 
 void TMForm::embedInto(std::uint32_t hostWindow)
@@ -208,6 +259,12 @@ void TMForm::keyPressEvent(QKeyEvent* event)
     // F1 on any control reaches the window: every control shares the window's help context.
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
         m_form.helpTopic();
+        return;
+    }
+    // Alt+F4 closes the stand-alone window as its close box does, also where no window
+    // manager turns it into a close request. Embedded, it is the host's to handle.
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier && !m_host) {
+        close();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -43,12 +43,14 @@ Q_SIGNALS:
     void programEnded();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildWindow();
     void placeCentred();
+    void followContrast();
     void endWithHost();
 
     MainForm m_form;

@@ -2,12 +2,15 @@
 // Purpose: the native Win32 view of the main window TMForm on Windows: its furniture, its events, the re-hosting.
 #include "app/win32/win32_main_form.h"
 
+#include "app/form/accessible_texts.h"
+#include "app/win32/accessible_control.h"
 #include "app/win32/centre_window.h"
 #include "app/win32/gradient_fill.h"
 #include "app/win32/resource_ids.h"
 #include "platform/win32/system_error.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 namespace enlazio::win32 {
 namespace {
@@ -33,6 +36,34 @@ constexpr Panel kPanels[] = {
     { 316, 0, 317, 169, RGB(0xFF, 0xEE, 0xDD), RGB(0xFF, 0xFF, 0xFF), RGB(0xF9, 0xD3, 0x7D) }, // Draw3D3
     { 0, 168, 633, 97, RGB(0xCC, 0xD8, 0xE6), RGB(0xCF, 0xF2, 0xFE), RGB(0xC2, 0xCD, 0xFE) },  // Draw3D1
 };
+
+// The labels are static controls, so that a screen reader finds them; the window paints them
+// itself (owner-drawn), transparent over the gradient.
+enum class LabelFont { Heading, Version };
+struct Label {
+    int id;
+    const wchar_t* text;
+    int left, top, width, height;
+    LabelFont font;
+    UINT format;
+    const AccessibleText& spoken;
+};
+constexpr int kLabel3 = 101, kLabel4 = 102, kLabel1 = 103;
+const Label kLabels[] = {
+    { kLabel3, L"Transformar datos desde Delphos hacia Aularis ", 1 + 24, 0 + 24, 265, 57, LabelFont::Heading,
+      DT_WORDBREAK, accessible::kExportTitle },
+    { kLabel4, L"Transformar datos desde Aularis hacia Delphos", 316 + 8, 0 + 24, 305, 57, LabelFont::Heading,
+      DT_WORDBREAK, accessible::kImportTitle },
+    { kLabel1, L"Enlazia V-2.5", 0 + 8, 168 + 72, 165, 13, LabelFont::Version, DT_SINGLELINE, accessible::kVersion },
+};
+
+bool systemAsksHighContrast()
+{
+    HIGHCONTRASTW contrast {};
+    contrast.cbSize = sizeof contrast;
+    return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) != FALSE
+        && (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
 
 HWND hostFromHandle(std::uint32_t handle)
 {
@@ -70,6 +101,7 @@ Win32MainForm::Win32MainForm(Win32Desktop& desktop, std::vector<std::string> arg
                                  instance, this);
     m_accelerators = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     m_desktop.setMainWindow(m_window);
+    setAccessibleText(m_window, accessible::kWindow.name, accessible::kWindow.description, ROLE_SYSTEM_DIALOG);
     createControls();
     m_form.FormCreate();
 }
@@ -122,71 +154,83 @@ void Win32MainForm::createControls()
     m_closeGlyph = static_cast<HICON>(
         ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_GLYPH_CLOSE), IMAGE_ICON, glyph, glyph, LR_DEFAULTCOLOR));
 
-    // Created in the keyboard's tab order: Salir, the help button, left Aceptar, right Aceptar.
+    // Created in reading order, each title before its button, which the screen reader follows.
+    // The keyboard's tab order goes by the same order, as a ring: with the focus first on Salir
+    // it is Salir, the help button, left Aceptar, right Aceptar, as before.
     struct Button {
         int id;
         const wchar_t* caption;
         int left, top, width, height;
         HICON glyph;
+        const AccessibleText& spoken;
     };
     const Button buttons[] = {
-        { IDC_BCLOSE, L"&Salir", 0 + 256, 168 + 32, 89, 25, m_closeGlyph },
-        { IDC_BUTTON1, L"F1 AYUDA", 0 + 264, 168 + 63, 75, 18, nullptr },
-        { IDC_BEXPORTAR, L"Aceptar", 1 + 96, 0 + 120, 89, 25, m_okGlyph },
-        { IDC_BIMPORTAR, L"Aceptar", 316 + 96, 0 + 120, 89, 25, m_okGlyph },
+        { IDC_BEXPORTAR, L"Aceptar", 1 + 96, 0 + 120, 89, 25, m_okGlyph, accessible::kExportButton },
+        { IDC_BIMPORTAR, L"Aceptar", 316 + 96, 0 + 120, 89, 25, m_okGlyph, accessible::kImportButton },
+        { IDC_BCLOSE, L"&Salir", 0 + 256, 168 + 32, 89, 25, m_closeGlyph, accessible::kCloseButton },
+        { IDC_BUTTON1, L"F1 AYUDA", 0 + 264, 168 + 63, 75, 18, nullptr, accessible::kHelpButton },
     };
-    for (const Button& button : buttons) {
-        const RECT box = scaledRect(button.left, button.top, button.width, button.height);
-        HWND control = ::CreateWindowExW(0, WC_BUTTONW, button.caption,
-                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, box.left, box.top,
-                                         box.right - box.left, box.bottom - box.top, m_window,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), m_instance, nullptr);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_formFont), FALSE);
+    const auto control = [this](const wchar_t* windowClass, const wchar_t* text, DWORD style, const RECT& box, int id) {
+        return ::CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, box.left, box.top,
+                                 box.right - box.left, box.bottom - box.top, m_window,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+    };
+    const auto makeLabel = [&](const Label& label) {
+        HWND made = control(WC_STATICW, label.text, SS_OWNERDRAW,
+                            scaledRect(label.left, label.top, label.width, label.height), label.id);
+        setAccessibleText(made, label.spoken.name, label.spoken.description, ROLE_SYSTEM_STATICTEXT);
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (i < 3)
+            makeLabel(kLabels[i]);
+        const Button& button = buttons[i];
+        HWND made = control(WC_BUTTONW, button.caption, WS_TABSTOP | BS_PUSHBUTTON,
+                            scaledRect(button.left, button.top, button.width, button.height), button.id);
+        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(m_formFont), FALSE);
         // Common controls 6 draw the glyph beside the caption.
         if (button.glyph != nullptr)
-            ::SendMessageW(control, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(button.glyph));
+            ::SendMessageW(made, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(button.glyph));
+        setAccessibleText(made, button.spoken.name, button.spoken.description, ROLE_SYSTEM_PUSHBUTTON);
     }
 }
 
-void Win32MainForm::paint(HDC target)
+void Win32MainForm::render(HDC dc, const RECT& client) const
 {
-    RECT client;
-    ::GetClientRect(m_window, &client);
-    // Painted off screen first, so that the panels never flicker.
-    HDC dc = ::CreateCompatibleDC(target);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(target, client.right, client.bottom);
-    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    const bool high = systemAsksHighContrast();
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
+    // High contrast: the system's window colours instead of the gradients and the red version.
+    const COLORREF plain = ::GetSysColor(COLOR_WINDOW);
     for (const Panel& panel : kPanels)
-        fillVerticalGradient(dc, scaledRect(panel.left, panel.top, panel.width, panel.height), panel.top_,
-                             panel.middle, panel.bottom);
+        fillVerticalGradient(dc, scaledRect(panel.left, panel.top, panel.width, panel.height),
+                             high ? plain : panel.top_, high ? plain : panel.middle, high ? plain : panel.bottom);
 
     // The labels are transparent: their text lies on the gradient.
     ::SetBkMode(dc, TRANSPARENT);
-    struct Label {
-        const wchar_t* text;
-        int left, top, width, height;
-        HFONT font;
-        COLORREF colour;
-        UINT format;
-    };
     const COLORREF windowText = ::GetSysColor(COLOR_WINDOWTEXT);
-    const Label labels[] = {
-        { L"Transformar datos desde Delphos hacia Aularis ", 1 + 24, 0 + 24, 265, 57, m_headingFont, windowText,
-          DT_WORDBREAK },
-        { L"Transformar datos desde Aularis hacia Delphos", 316 + 8, 0 + 24, 305, 57, m_headingFont, windowText,
-          DT_WORDBREAK },
-        { L"Enlazia V-2.5", 0 + 8, 168 + 72, 165, 13, m_versionFont, RGB(0xFF, 0x00, 0x00), DT_SINGLELINE },
-    };
-    for (const Label& label : labels) {
+    for (const Label& label : kLabels) {
         RECT box = scaledRect(label.left, label.top, label.width, label.height);
-        HGDIOBJ oldFont = ::SelectObject(dc, label.font);
-        ::SetTextColor(dc, label.colour);
+        const bool version = label.font == LabelFont::Version;
+        HGDIOBJ oldFont = ::SelectObject(dc, version ? m_versionFont : m_headingFont);
+        ::SetTextColor(dc, version && !high ? RGB(0xFF, 0x00, 0x00) : windowText);
         ::DrawTextW(dc, label.text, -1, &box, label.format | DT_LEFT | DT_TOP | DT_NOPREFIX);
         ::SelectObject(dc, oldFont);
     }
+}
 
-    ::BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+void Win32MainForm::paint(HDC target, const RECT& part)
+{
+    RECT client;
+    ::GetClientRect(m_window, &client);
+    // Painted off screen first, so that the panels never flicker; a label's part of it is the
+    // same picture, cut out.
+    HDC dc = ::CreateCompatibleDC(target);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(target, client.right, client.bottom);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    render(dc, client);
+    POINT origin { 0, 0 };
+    ::MapWindowPoints(m_window, ::WindowFromDC(target), &origin, 1);
+    ::BitBlt(target, origin.x + part.left, origin.y + part.top, part.right - part.left, part.bottom - part.top, dc,
+             part.left, part.top, SRCCOPY);
     ::SelectObject(dc, oldBitmap);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
@@ -326,10 +370,27 @@ LRESULT Win32MainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(m_window, &ps);
-        paint(dc);
+        RECT client;
+        ::GetClientRect(m_window, &client);
+        paint(dc, client);
         ::EndPaint(m_window, &ps);
         return 0;
     }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlType != ODT_STATIC)
+            break;
+        RECT part;
+        ::GetWindowRect(item->hwndItem, &part);
+        ::MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&part), 2);
+        paint(item->hDC, part);
+        return TRUE;
+    }
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        // High contrast turned on or off, or the system's colours changed: painted again.
+        ::RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        break;
     default:
         break;
     }

@@ -34,7 +34,10 @@ private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
-    void paint(HDC dc);
+    void render(HDC dc, const RECT& client) const;
+    // Paints the part of the client area given in its coordinates into a DC of the window or of
+    // one of its labels.
+    void paint(HDC target, const RECT& part);
     int scaled(int pixels) const;
     RECT scaledRect(int left, int top, int width, int height) const;
     SIZE windowSize() const;

@@ -49,6 +49,33 @@ set_tests_properties(gui.xvfb.message_details PROPERTIES
   TIMEOUT 90
   ENVIRONMENT "ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out;LC_ALL=C.UTF-8")
 
+# The window as its aids meet it, on an X server: the accessibility tree, the keyboard, high
+# contrast, and text that fits at 100 %, and again at 150 % and 200 % (text and screenshot only).
+add_executable(accessibility_test ${ENLAZIO_GUI_TEST_DIR}/accessibility_test.cpp)
+set_target_properties(accessibility_test PROPERTIES AUTOMOC ON)
+target_link_libraries(accessibility_test PRIVATE enlazio_gui_fake enlazio_app Qt6::Test)
+enlazio_warnings(accessibility_test)
+add_test(NAME gui.xvfb.accessibility
+  COMMAND bash ${ENLAZIO_GUI_TEST_DIR}/with_xvfb.sh $<TARGET_FILE:accessibility_test>)
+foreach(scale 1.5 2)
+  add_test(NAME gui.xvfb.accessibility_scale_${scale}
+    COMMAND bash ${ENLAZIO_GUI_TEST_DIR}/with_xvfb.sh $<TARGET_FILE:accessibility_test> textFits screenshot)
+  set_tests_properties(gui.xvfb.accessibility_scale_${scale} PROPERTIES ENVIRONMENT "QT_SCALE_FACTOR=${scale}")
+endforeach()
+set_tests_properties(gui.xvfb.accessibility gui.xvfb.accessibility_scale_1.5 gui.xvfb.accessibility_scale_2
+  PROPERTIES LABELS gui TIMEOUT 90)
+set_property(TEST gui.xvfb.accessibility gui.xvfb.accessibility_scale_1.5 gui.xvfb.accessibility_scale_2
+  APPEND PROPERTY ENVIRONMENT "ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out;LC_ALL=C.UTF-8")
+
+# The same window read from another process through the desktop's accessibility bus (AT-SPI),
+# on a session bus of its own, as a screen reader reads it.
+add_test(NAME gui.xvfb.screen_reader
+  COMMAND bash ${ENLAZIO_GUI_TEST_DIR}/with_xvfb.sh dbus-run-session -- /usr/bin/python3 ${ENLAZIO_GUI_TEST_DIR}/screen_reader.py)
+set_tests_properties(gui.xvfb.screen_reader PROPERTIES
+  LABELS gui
+  TIMEOUT 90
+  ENVIRONMENT "ENLAZIO_EXE=$<TARGET_FILE:enlazio>;LC_ALL=C.UTF-8")
+
 # Helpers of the Xvfb runs: a stand-in for the host program's window, and a window grabber.
 foreach(tool host_window grab_window)
   add_executable(enlazio_test_${tool} ${ENLAZIO_GUI_TEST_DIR}/${tool}.cpp)

@@ -191,6 +191,11 @@ void MessageDetailsTest::findingsFoldedUnderDetails()
         QTRY_VERIFY(area->isVisible());
         QCOMPARE(area->toPlainText().trimmed(), lines[0]);
         QVERIFY(area->isReadOnly());
+        // Reached by the keyboard too, and named for a screen reader.
+        QVERIFY(details->focusPolicy() & Qt::TabFocus);
+        QVERIFY(area->focusPolicy() & Qt::TabFocus);
+        QVERIFY(area->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QCOMPARE(area->accessibleName(), QString("Detalles"));
         QVERIFY(buttonStartingWith(*box, "Ocultar los detalles") != nullptr);
         if (const QByteArray out = qgetenv("ENLAZIO_TEST_OUT"); !out.isEmpty()) {
             fs::create_directories(out.toStdString());

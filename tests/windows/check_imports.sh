@@ -16,7 +16,7 @@ allowed=" kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll o
   comdlg32.dll comctl32.dll shlwapi.dll shcore.dll version.dll ws2_32.dll mswsock.dll
   msvcrt.dll ucrtbase.dll ntdll.dll bcrypt.dll crypt32.dll secur32.dll userenv.dll rpcrt4.dll
   winmm.dll imm32.dll uxtheme.dll dwmapi.dll setupapi.dll iphlpapi.dll psapi.dll dbghelp.dll
-  winspool.drv netapi32.dll mpr.dll wtsapi32.dll powrprof.dll "
+  winspool.drv netapi32.dll mpr.dll wtsapi32.dll powrprof.dll oleacc.dll "
 
 status=0
 for exe in "$@"; do

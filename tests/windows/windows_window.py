@@ -4,7 +4,7 @@
 """Usage: windows_window.py   (on an X display: run it through tests/gui/with_xvfb.sh)
 
 Environment: ENLAZIO_EXE (enlazio.exe), ENLAZIO_WINDOW_HOST_EXE (window_host.exe), ENLAZIO_SOURCE_DIR,
-ENLAZIO_WINE_RUN (scripts/wine-run.sh), WINEPREFIX (the window tests' own prefix), and optionally
+ENLAZIO_WINE_RUN (scripts/wine-run.sh), ENLAZIO_ACCESSIBILITY_READER_EXE (accessibility_reader.exe), WINEPREFIX (the window tests' own prefix), and optionally
 ENLAZIO_LINUX_BUILD (its window grabber takes the screenshot) and ENLAZIO_TEST_OUT.
 The cases share drive C: of that prefix, so they run one after another in one test.
 """
@@ -15,6 +15,7 @@ import sys
 
 EXE = os.environ["ENLAZIO_EXE"]
 HOST_EXE = os.environ["ENLAZIO_WINDOW_HOST_EXE"]
+READER_EXE = os.environ["ENLAZIO_ACCESSIBILITY_READER_EXE"]
 SOURCE = os.environ["ENLAZIO_SOURCE_DIR"]
 WINE_RUN = os.environ["ENLAZIO_WINE_RUN"]
 PREFIX = os.environ["WINEPREFIX"]
@@ -186,14 +187,8 @@ def case_screenshot():
         print("--- screenshot: sin ENLAZIO_LINUX_BUILD, sin captura")
         return
     fresh_drive()
-    _, exe = install("screenshot")
-    tool = subprocess.Popen([WINE_RUN, os.path.join(DRIVE_C, "enlazio-prueba", "screenshot", "enlazio.exe")],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tool, window = start_standalone("screenshot")
     try:
-        found = subprocess.run(["timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                f"^{CAPTION}$"], capture_output=True, text=True)
-        window = found.stdout.split()[0] if found.stdout.split() else ""
-        check(window, "screenshot: no aparece la ventana")
         subprocess.run(["sleep", "1"])
         os.makedirs(OUT, exist_ok=True)
         shot = os.path.join(OUT, "window-windows.png")
@@ -207,7 +202,111 @@ def case_screenshot():
         tool.wait()
 
 
-CASES = [case_export, case_export_findings, case_import, case_missing, case_failure, case_standalone_cancel, case_screenshot]
+# What a screen reader reads, in order: role (ROLE_SYSTEM_DIALOG, _STATICTEXT, _PUSHBUTTON) and name.
+READING = [
+    (18, "Exportar e importar datos entre Aularis y Delphos"),
+    (41, "Transformar datos desde Delphos hacia Aularis"),
+    (43, "Aceptar: transformar datos desde Delphos hacia Aularis"),
+    (41, "Transformar datos desde Aularis hacia Delphos"),
+    (43, "Aceptar: transformar datos desde Aularis hacia Delphos"),
+    (41, "Enlazia, versión 2.5"),
+    (43, "Salir"),
+    (43, "F1 Ayuda"),
+]
+FOCUS = ["Salir", "F1 Ayuda", READING[2][1], READING[4][1], "Salir"]
+
+
+def set_dpi(dpi):
+    """The screen's dpi of the prefix, as the display settings write it; read by programs started after."""
+    subprocess.run([WINE_RUN, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                    "/d", str(dpi), "/f"], capture_output=True, timeout=120, check=True)
+
+
+def read_window(mode):
+    run = subprocess.run([WINE_RUN, READER_EXE, mode], capture_output=True, timeout=120)
+    out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    check(run.returncode == 0, f"accessibility_reader {mode}: {run.returncode} {out}{run.stderr.decode(errors='replace')}")
+    return out.splitlines()
+
+
+def start_standalone(case):
+    _, exe = install(case)
+    tool = subprocess.Popen([WINE_RUN, os.path.join(DRIVE_C, "enlazio-prueba", case, "enlazio.exe")],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    found = subprocess.run(["timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                            f"^{CAPTION}$"], capture_output=True, text=True)
+    window = found.stdout.split()[0] if found.stdout.split() else ""
+    if not window:
+        tool.kill()
+        tool.wait()
+    check(window, f"{case}: no aparece la ventana")
+    return tool, window
+
+
+def check_reading(case, lines, size):
+    """The reader's lines: reading order, descriptions, the client's size, no text clipped or overlapping."""
+    objects = [line.split("|") for line in lines if "|" in line]
+    for role, name, description in objects:
+        print(f"{case}: {role} {name} — {description}")
+    check([(int(role), name) for role, name, _ in objects] == READING, f"{case}: se lee {objects}")
+    buttons = [description for role, _, description in objects if role == "43"]
+    check(all(buttons) and len(set(buttons)) == len(buttons), f"{case}: descripciones {buttons}")
+    check(f"size={size[0]}x{size[1]}" in lines, f"{case}: tamaño {lines}")
+    faults = [line for line in lines if line.startswith(("clipped=", "overlap="))]
+    check(not faults, f"{case}: {faults}")
+
+
+def case_screen_reader():
+    fresh_drive()
+    tool, window = start_standalone("lector")
+    try:
+        check_reading("lector", read_window("tree"), (632, 266))
+        # Tab walks the focus round the present order.
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=20)
+        walked = []
+        for step in range(len(FOCUS)):
+            if step:
+                subprocess.run(["xdotool", "key", "Tab"], timeout=20)
+            walked.append(read_window("focus")[0])
+        check(walked == FOCUS, f"lector: orden del foco {walked}")
+        # Alt+F4 closes the stand-alone window as its close box does.
+        subprocess.run(["xdotool", "key", "alt+F4"], timeout=20)
+        try:
+            tool.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("lector: Alt+F4 no ha cerrado la ventana")
+    finally:
+        if tool.poll() is None:
+            tool.kill()
+            tool.wait()
+
+
+def case_scaled():
+    grab = os.path.join(LINUX_BUILD, "tests", "enlazio_test_grab_window") if LINUX_BUILD else ""
+    try:
+        for dpi in (144, 192):
+            set_dpi(dpi)
+            fresh_drive()
+            tool, window = start_standalone(f"dpi{dpi}")
+            try:
+                size = (632 * dpi // 96, 266 * dpi // 96)
+                check_reading(f"dpi{dpi}", read_window("tree"), size)
+                if grab and os.access(grab, os.X_OK) and OUT:
+                    shot = os.path.join(OUT, f"window-windows-{dpi}dpi.png")
+                    at = lambda x, y: f"{x * dpi // 96},{y * dpi // 96}"
+                    samples = subprocess.run([grab, format(int(window), "x"), shot, at(3, 0), at(3, 168)],
+                                             capture_output=True, text=True).stdout.split()
+                    check(samples[:3] == [f"{size[0]}x{size[1]}", "#ffeedd", "#ccd8e6"], f"dpi{dpi}: {samples}")
+                    print(f"--- dpi{dpi}: {shot}")
+            finally:
+                tool.kill()
+                tool.wait()
+    finally:
+        set_dpi(96)
+
+
+CASES = [case_export, case_export_findings, case_import, case_missing, case_failure, case_standalone_cancel, case_screenshot,
+         case_screen_reader, case_scaled]
 
 
 def main():
