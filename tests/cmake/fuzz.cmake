@@ -4,8 +4,8 @@
 # Off by default; a build of its own with clang:
 #   CXX=clang++-14 cmake -S . -B build-fuzz -DENLAZIO_FUZZ=ON -DENLAZIO_SANITIZE=ON -DBUILD_GUI=OFF
 #   cmake --build build-fuzz -j2 && ctest --test-dir build-fuzz -L fuzz
-# Each test runs its target for ENLAZIO_FUZZ_SECONDS on the seeds in tests/data/fuzz (tables/ or documents/)
-# plus what earlier runs found (kept in the build folder).
+# Each test runs its target for ENLAZIO_FUZZ_SECONDS on the seeds in tests/data/fuzz (tables/ or documents/),
+# the corpus that earlier long runs grew (tests/data/fuzz/corpus/<target>) and what this build's runs found.
 option(ENLAZIO_FUZZ "Build the libFuzzer targets and the fuzz tests (clang only)" OFF)
 set(ENLAZIO_FUZZ_SECONDS 60 CACHE STRING "Seconds each fuzz test runs its target")
 if(NOT ENLAZIO_FUZZ)
@@ -39,7 +39,8 @@ foreach(target inputs dictionary IN ZIP_LISTS _fuzz_targets _fuzz_inputs _fuzz_d
   add_test(NAME fuzz.${target}
            COMMAND fuzz_${target} -max_total_time=${ENLAZIO_FUZZ_SECONDS} -timeout=20 -rss_limit_mb=2560
                    -max_len=65536 -dict=${dictionary} -artifact_prefix=${work}/artifacts/ -print_final_stats=1
-                   ${work}/corpus ${CMAKE_CURRENT_SOURCE_DIR}/data/fuzz/${inputs})
+                   ${work}/corpus ${CMAKE_CURRENT_SOURCE_DIR}/data/fuzz/${inputs}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/data/fuzz/corpus/${target})
   math(EXPR timeout "${ENLAZIO_FUZZ_SECONDS} + 120")
   set_tests_properties(fuzz.${target} PROPERTIES LABELS fuzz TIMEOUT ${timeout})
 endforeach()
