@@ -57,9 +57,6 @@ public:
                                                  second.empty() ? std::nullopt
                                                                 : std::optional<std::size_t>(table.fieldIndex(second))})
     {
-        m_identifiers.reserve(table.rowCount());
-        for (std::size_t row = 0; row < table.rowCount(); ++row)
-            m_identifiers.emplace(table.text(row, m_identifierField));
     }
 
     // The first row with that key, as the import looks codes up.
@@ -73,7 +70,17 @@ public:
         const std::optional<std::size_t> row = firstRow(code, second);
         return row ? std::optional<std::string_view>(m_table.text(*row, m_identifierField)) : std::nullopt;
     }
-    bool holds(std::string_view identifier) const { return m_identifiers.contains(identifier); }
+    // Asked only of an identifier whose code the document lacks: gathered at the first question.
+    bool holds(std::string_view identifier) const
+    {
+        if (!m_identifiersGathered) {
+            m_identifiers.reserve(m_table.rowCount());
+            for (std::size_t row = 0; row < m_table.rowCount(); ++row)
+                m_identifiers.emplace(m_table.text(row, m_identifierField));
+            m_identifiersGathered = true;
+        }
+        return m_identifiers.contains(identifier);
+    }
 
 private:
     struct KeyOfRow {
@@ -89,7 +96,8 @@ private:
     const TableImage& m_table;
     std::size_t m_identifierField;
     FirstRows<KeyOfRow> m_firstRows;
-    std::unordered_set<std::string_view> m_identifiers;
+    mutable std::unordered_set<std::string_view> m_identifiers;
+    mutable bool m_identifiersGathered = false;
 };
 
 // What each lookup reads in the tables, and where the document keeps the same.
@@ -181,15 +189,17 @@ void checkLookups(const ResultPlan& plan, const ExportImage& image, const Servic
             if (identifier.empty() || code.identifier == ResultPlan::kDefaultActivityCode
                 || (source.kind == LookupKind::Subject && identifier == plan.texts[ResultPlan::kDefaultActivityCode]))
                 continue;
+            const std::optional<std::string_view> documents = lookup.identifierOf(code.code, code.second);
+            if (documents ? *documents == identifier : lookup.holds(identifier))
+                continue;
             const std::string where = "fila " + std::to_string(code.row + 1) + ": ";
             const std::string who = carriers(code.activities, code.teachers, code.firstTeacher);
-            const std::optional<std::string_view> documents = lookup.identifierOf(code.code, code.second);
-            if (documents && *documents != identifier) {
+            if (documents) {
                 findings.push_back({std::string(kChangedCode), std::string(source.table), code.row + 1,
                                     where + codeOf(code) + " da " + std::string(source.dato) + " "
                                         + quotedText(identifier) + " en las tablas y " + quotedText(*documents)
                                         + " en el documento: " + who});
-            } else if (!documents && !lookup.holds(identifier)) {
+            } else {
                 findings.push_back({std::string(kUnknownIdentifier), std::string(source.table), code.row + 1,
                                     where + std::string(source.dato) + " " + quotedText(identifier) + " ("
                                         + codeOf(code) + ") no está en " + std::string(source.section)
