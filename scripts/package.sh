@@ -4,9 +4,11 @@
 #
 # Writes dist/enlazio_<versión>_<arquitectura>.deb, dist/enlazio-<versión>-windows-x64.zip and
 # dist/enlazio-<versión>-windows-x64-instalador.exe. BUILD_DIR (default build) and WINDOWS_BUILD_DIR
-# (default build-windows) name other builds.
+# (default build-windows) name other builds. Two runs from one commit write the same bytes (see
+# scripts/source-date-epoch.sh; tests/packaging/reproducible_test.sh checks it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/source-date-epoch.sh
 linux_build=$(realpath -m "${BUILD_DIR:-build}")
 windows_build=$(realpath -m "${WINDOWS_BUILD_DIR:-build-windows}")
 
