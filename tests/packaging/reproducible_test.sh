@@ -4,12 +4,12 @@
 #
 # Usage: tests/packaging/reproducible_test.sh. Takes the Linux build BUILD_DIR (default build, after
 # scripts/setup.sh) and the Windows build WINDOWS_BUILD_DIR (default build-windows, after
-# scripts/build-windows.sh) as they are, and makes from each of them, twice: the .deb (CPack), the zip
-# (scripts/package-windows.sh, which strips the programs each time) and the installer
-# (scripts/package-installer.sh). What it proves: packaging adds nothing of the clock, the file times,
-# the umask, the time zone or the order of the file system's listings. That compiling gives the same
-# programs in another folder rests on -ffile-prefix-map (CMakeLists.txt); it is checked by hand with
-# two whole builds (see README, Instalar).
+# scripts/build-windows.sh) as they are, and makes from them, twice, the .deb (scripts/package-deb.sh),
+# the zip (scripts/package-windows.sh, which strips the programs each time) and the installer
+# (scripts/package-installer.sh). What it proves: packaging adds nothing of the clock, the built files'
+# times, the umask, the time zone or the order of the file system's listings. It does not compile
+# twice: that another folder gives the same programs rests on -ffile-prefix-map (CMakeLists.txt) and
+# was checked by hand with two whole builds in different folders.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=$(realpath -m "${BUILD_DIR:-build}")
@@ -33,13 +33,12 @@ touch_built() {
 package_all() { # OUT: the three packages into OUT
   local out=$1
   mkdir -p "$out"
-  (cd "$work" && cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$out/cpack" >/dev/null)
-  mv "$out"/cpack/*.deb "$out/"
+  BUILD_DIR=$BUILD_DIR DIST_DIR=$out bash scripts/package-deb.sh >/dev/null
   local zip
   zip=$(BUILD_DIR=$WINDOWS_BUILD_DIR DIST_DIR=$out bash scripts/package-windows.sh | tail -n1)
   DIST_DIR=$out bash scripts/package-installer.sh "$zip" >/dev/null 2>"$out/makensis.log" ||
     fail "package-installer.sh: $(cat "$out/makensis.log")"
-  rm -rf "$out/cpack" "$out/makensis.log"
+  rm -f "$out/makensis.log"
 }
 
 (umask 022 && TZ=UTC package_all "$work/primero")
