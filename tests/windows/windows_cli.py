@@ -411,10 +411,11 @@ def case_copies(work):
 
 
 def deep_folder(parent):
-    """A folder under parent whose Windows path passes MAX_PATH (260) by far."""
+    """A folder under parent whose Windows path passes MAX_PATH (260) by far. No spaces: the
+    copies folder's goes through cmd's set (see run_windows_with_local_app_data)."""
     path = parent
     while len(windows_path(path)) <= 300:
-        path = os.path.join(path, f"carpeta con un nombre largo, ñ y € para pasar del límite {len(path)}")
+        path = os.path.join(path, f"carpeta_con_un_nombre_largo_ñ_y_€_para_pasar_del_límite_{len(path)}")
     return path
 
 
