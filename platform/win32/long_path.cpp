@@ -47,42 +47,36 @@ std::wstring longPath(const std::filesystem::path& path)
 
 std::error_code folderError(DWORD code)
 {
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_NETWORK_ACCESS_DENIED:
-        return std::make_error_code(std::errc::permission_denied);
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return std::make_error_code(std::errc::device_or_resource_busy);
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return std::make_error_code(std::errc::file_exists);
-    case ERROR_DIRECTORY:
-        return std::make_error_code(std::errc::not_a_directory);
-    case ERROR_DIR_NOT_EMPTY:
-        return std::make_error_code(std::errc::directory_not_empty);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return std::make_error_code(std::errc::no_space_on_device);
-    case ERROR_WRITE_PROTECT:
-        return std::make_error_code(std::errc::read_only_file_system);
-    case ERROR_NOT_SAME_DEVICE:
-        return std::make_error_code(std::errc::cross_device_link);
-    case ERROR_FILENAME_EXCED_RANGE:
-        return std::make_error_code(std::errc::filename_too_long);
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return std::make_error_code(std::errc::not_enough_memory);
-    default:
-        return std::error_code(static_cast<int>(code), std::system_category());
-    }
+    static constexpr struct {
+        DWORD code;
+        std::errc error;
+    } kWords[] = {
+        {ERROR_FILE_NOT_FOUND, std::errc::no_such_file_or_directory},
+        {ERROR_PATH_NOT_FOUND, std::errc::no_such_file_or_directory},
+        {ERROR_INVALID_NAME, std::errc::no_such_file_or_directory},
+        {ERROR_INVALID_DRIVE, std::errc::no_such_file_or_directory},
+        {ERROR_BAD_NETPATH, std::errc::no_such_file_or_directory},
+        {ERROR_BAD_NET_NAME, std::errc::no_such_file_or_directory},
+        {ERROR_ACCESS_DENIED, std::errc::permission_denied},
+        {ERROR_NETWORK_ACCESS_DENIED, std::errc::permission_denied},
+        {ERROR_SHARING_VIOLATION, std::errc::device_or_resource_busy},
+        {ERROR_LOCK_VIOLATION, std::errc::device_or_resource_busy},
+        {ERROR_FILE_EXISTS, std::errc::file_exists},
+        {ERROR_ALREADY_EXISTS, std::errc::file_exists},
+        {ERROR_DIRECTORY, std::errc::not_a_directory},
+        {ERROR_DIR_NOT_EMPTY, std::errc::directory_not_empty},
+        {ERROR_DISK_FULL, std::errc::no_space_on_device},
+        {ERROR_HANDLE_DISK_FULL, std::errc::no_space_on_device},
+        {ERROR_WRITE_PROTECT, std::errc::read_only_file_system},
+        {ERROR_NOT_SAME_DEVICE, std::errc::cross_device_link},
+        {ERROR_FILENAME_EXCED_RANGE, std::errc::filename_too_long},
+        {ERROR_NOT_ENOUGH_MEMORY, std::errc::not_enough_memory},
+        {ERROR_OUTOFMEMORY, std::errc::not_enough_memory},
+    };
+    for (const auto& word : kWords)
+        if (word.code == code)
+            return std::make_error_code(word.error);
+    return std::error_code(static_cast<int>(code), std::system_category());
 }
 
 } // namespace enlazio::platform
