@@ -112,8 +112,9 @@ public:
                               std::error_code& ec) = 0;
 };
 
-// What both systems' file systems do alike, through std::filesystem: status, links and
-// folders. Their error texts are std::filesystem's, as the user has always read them.
+// Status, links and folders through std::filesystem, whose error texts the user has always
+// read. Windows replaces all but links with the system's own calls, which take paths past
+// MAX_PATH, and gives the same error texts.
 class StandardFolders : public FileSystem {
 public:
     FileStatus status(const std::filesystem::path& path) override;

@@ -32,7 +32,7 @@ bash scripts/install-packages.sh "${packages[@]}"
 xml2_version=$(dpkg-query -W -f='${Version}' libxml2-dev)
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 # Anything that changes the libraries' bytes is in the key: a change rebuilds them.
-deps_key="libxml2 $xml2_version; googletest $gtest_version; toolchain $(sha256sum "$TOOLCHAIN" | cut -c1-16); recipe 1"
+deps_key="libxml2 $xml2_version; googletest $gtest_version; toolchain $(sha256sum "$TOOLCHAIN" | cut -c1-16); recipe 2"
 
 # deb-src entries for the repositories that serve libxml2-dev, copied from the machine's own
 # apt sources (URIs, suites, components, Signed-By), so that `apt-get source` can fetch it.
@@ -119,7 +119,10 @@ build_deps() {
   fi
 
   # Static, UTF-8/UTF-16/ISO-8859-x only (no iconv, no ICU), no compression, no network, no extras.
+  # Its source files' names end up in the programs (__FILE__): without this folder's, so that two
+  # builds in different folders give the same programs.
   cmake -S "$src" -B "$DEPS_DIR/build-libxml2" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$src=libxml2" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF \
     -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_LZMA=OFF \
     -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_PYTHON=OFF \

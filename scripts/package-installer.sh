@@ -5,11 +5,13 @@
 # bash scripts/package-installer.sh [ZIP]
 # Without ZIP it makes the zip first with scripts/package-windows.sh (which honours BUILD_DIR), so the
 # installer holds the build as it is now. Writes $DIST_DIR/enlazio-<versión>-windows-x64-instalador.exe
-# (DIST_DIR defaults to dist) and prints its path.
+# (DIST_DIR defaults to dist) and prints its path. Two runs over one zip write the same bytes: NSIS keeps
+# each file's time, and every one is SOURCE_DATE_EPOCH (by default the commit's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 DIST_DIR=$(realpath -m "${DIST_DIR:-dist}")
+. scripts/source-date-epoch.sh
 
 fail() {
   echo "package-installer.sh: $*" >&2
@@ -39,6 +41,7 @@ files=$stage/zip/$name
 for f in enlazio.exe enlazio-cli.exe README.md LICENSE.txt; do
   [ -f "$files/$f" ] || fail "falta $f en $zip"
 done
+find "$files" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 # The installer lists each file it installs, and the uninstaller removes exactly those: both lists
 # come from the zip. Names are kept to characters that need no quoting in NSIS.

@@ -2,11 +2,15 @@
 # SPDX-License-Identifier: MIT
 # Purpose: after scripts/build-windows.sh, zip enlazio.exe and enlazio-cli.exe with the README and the licences of all it links in.
 #
-# Writes dist/enlazio-<version>-windows-x64.zip. BUILD_DIR names another Windows build (default build-windows).
+# Writes $DIST_DIR/enlazio-<version>-windows-x64.zip (DIST_DIR defaults to dist). BUILD_DIR names another
+# Windows build (default build-windows).
+# Two runs over builds of one commit write the same bytes: every time in it is SOURCE_DATE_EPOCH
+# (by default the commit's), the entries are in one order, and their permissions are set here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
+. scripts/source-date-epoch.sh
 BUILD_DIR=$(realpath -m "${BUILD_DIR:-build-windows}")
+DIST_DIR=$(realpath -m "${DIST_DIR:-dist}")
 triplet=x86_64-w64-mingw32
 
 fail() {
@@ -42,6 +46,7 @@ trap 'rm -rf "$stage"' EXIT
 dir=$stage/$name
 mkdir -p "$dir/licencias"
 
+# strip writes a new time stamp into each program's header: SOURCE_DATE_EPOCH's, exported above.
 "$triplet-strip" -o "$dir/enlazio-cli.exe" "$exe"
 "$triplet-strip" -o "$dir/enlazio.exe" "$window_exe"
 cp README.md "$dir/README.md"
@@ -95,8 +100,15 @@ for lib in libstdc++.a libgcc.a libgcc_eh.a libwinpthread.a libmingw32.a libmsvc
   cp "$copyright" "$dir/licencias/$pkg.txt"
 done
 
-mkdir -p dist
-zip_path=$root/dist/$name.zip
+# The same permissions and times whatever the umask and the clock; zip keeps local times, so in UTC.
+find "$dir" -type d -exec chmod 755 {} +
+find "$dir" -type f -exec chmod 644 {} +
+chmod 755 "$dir/enlazio-cli.exe" "$dir/enlazio.exe"
+find "$dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
+mkdir -p "$DIST_DIR"
+zip_path=$DIST_DIR/$name.zip
 rm -f "$zip_path"
-(cd "$stage" && zip -qr -X "$zip_path" "$name")
+# Entries in byte order, not in the order the file system lists them.
+(cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$zip_path")
 echo "$zip_path"

@@ -4,22 +4,17 @@
 #
 # Writes dist/enlazio_<versión>_<arquitectura>.deb, dist/enlazio-<versión>-windows-x64.zip and
 # dist/enlazio-<versión>-windows-x64-instalador.exe. BUILD_DIR (default build) and WINDOWS_BUILD_DIR
-# (default build-windows) name other builds.
+# (default build-windows) name other builds. Two runs from one commit write the same bytes (see
+# scripts/source-date-epoch.sh; tests/packaging/reproducible_test.sh checks it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/source-date-epoch.sh
 linux_build=$(realpath -m "${BUILD_DIR:-build}")
 windows_build=$(realpath -m "${WINDOWS_BUILD_DIR:-build-windows}")
 
 # The Linux build (scripts/setup.sh also installs CPack's helpers: dpkg-dev, librsvg2-bin).
 BUILD_DIR=$linux_build bash scripts/setup.sh
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-cpack --config "$linux_build/CPackConfig.cmake" -G DEB -B "$stage" >/dev/null
-mkdir -p dist
-debs=("$stage"/*.deb)
-[ -f "${debs[0]}" ] || { echo "package.sh: CPack no hizo el paquete de Debian" >&2; exit 1; }
-mv -f "${debs[@]}" dist/
-echo "dist/$(basename "${debs[0]}")"
+BUILD_DIR=$linux_build bash scripts/package-deb.sh
 
 # The Windows programs, cross-compiled, their zip, and the installer made from the zip's files.
 WINDOWS_BUILD_DIR=$windows_build bash scripts/build-windows.sh

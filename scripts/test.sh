@@ -13,6 +13,7 @@ bash tests/packaging/deb_test.sh    # the Debian package: built from build/, che
 bash scripts/build-windows.sh -DENLAZIO_LINUX_BUILD="$PWD/build"
 ctest --test-dir build-windows --output-on-failure -j2
 bash tests/packaging/installer_test.sh    # the Windows installer: made from build-windows, installed, used and removed under Wine
+bash tests/packaging/reproducible_test.sh # the .deb, the zip and the installer made twice: the same bytes
 
 # The unit and command-line tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DENLAZIO_SANITIZE=ON -DBUILD_GUI=OFF >/dev/null

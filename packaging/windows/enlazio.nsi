@@ -93,6 +93,20 @@ FunctionEnd
 
 Section "Enlazio" SecMain
   SectionIn RO
+  ; An earlier installation in this folder is uninstalled first, by its own uninstaller and its own
+  ; list of files: a file that only the earlier version had does not outlive it. _?= runs the
+  ; uninstaller where it is and waits for it (it cannot remove itself there; WriteUninstaller
+  ; below puts the new one in its place).
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    DetailPrint "Quitando la versión anterior de $INSTDIR"
+    ClearErrors
+    ExecWait '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR' $0
+    ${If} ${Errors}
+    ${OrIf} $0 != 0
+      MessageBox MB_ICONSTOP "No se pudo quitar la versión anterior de ${PRODUCT} de $INSTDIR. Desinstálela desde la lista de programas y vuelva a intentarlo." /SD IDOK
+      Abort "No se pudo quitar la versión anterior"
+    ${EndIf}
+  ${EndIf}
   !insertmacro INSTALL_FILES
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 

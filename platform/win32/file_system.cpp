@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the file system on Windows: tables opened unshared as the timetable program's engine opens them, MoveFileEx written through, LockFileEx.
+// Purpose: the file system on Windows: tables opened unshared as the timetable program's engine opens them, MoveFileEx written through, LockFileEx, every path past MAX_PATH.
 #include "platform/file_system.h"
 
+#include "platform/win32/long_path.h"
 #include "platform/win32/system_error.h"
 
 #include <windows.h>
@@ -165,25 +166,26 @@ public:
             sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
             break;
         }
-        HANDLE file = ::CreateFileW(path.c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::wstring name = longPath(path);
+        HANDLE file = ::CreateFileW(name.c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD code = ::GetLastError();
             error.notFound = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
             error.inUse = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
             error.exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
             // A file being removed refuses new openings for a moment, while still listed.
-            error.beingRemoved = code == ERROR_ACCESS_DENIED && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+            error.beingRemoved = code == ERROR_ACCESS_DENIED && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
             error.reason = systemMessage(code);
             return nullptr;
         }
         return std::make_unique<OsStream>(file);
     }
 
-    std::FILE* openForReading(const std::filesystem::path& path) override { return ::_wfopen(path.c_str(), L"rb"); }
+    std::FILE* openForReading(const std::filesystem::path& path) override { return ::_wfopen(longPath(path).c_str(), L"rb"); }
 
     bool remove(const std::filesystem::path& path, IoError& error) override
     {
-        if (::DeleteFileW(path.c_str()))
+        if (::DeleteFileW(longPath(path).c_str()))
             return true;
         const DWORD code = ::GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
@@ -195,7 +197,7 @@ public:
 
     bool replace(const std::filesystem::path& from, const std::filesystem::path& to, IoError& error) override
     {
-        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (::MoveFileExW(longPath(from).c_str(), longPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         const DWORD code = ::GetLastError();
         error.inUse = code == ERROR_SHARING_VIOLATION;
@@ -205,7 +207,7 @@ public:
 
     std::optional<FileId> identity(const std::filesystem::path& path) override
     {
-        HANDLE named = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        HANDLE named = ::CreateFileW(longPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (named == INVALID_HANDLE_VALUE)
             return std::nullopt;
@@ -216,8 +218,205 @@ public:
 
     bool isReadOnly(const std::filesystem::path& path) override
     {
-        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const DWORD attributes = ::GetFileAttributesW(longPath(path).c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    }
+
+    // The folders through the system's own calls rather than std::filesystem's, whose listing
+    // (the C runtime's opendir) stops at MAX_PATH whatever the path's prefix.
+
+    FileStatus status(const std::filesystem::path& path) override
+    {
+        FileStatus result;
+        const std::wstring name = longPath(path);
+        const std::optional<DWORD> attributes = attributesOf(name, result.error);
+        if (!attributes) {
+            result.type = result.error ? EntryType::Unknown : EntryType::Missing;
+            return result;
+        }
+        result.type = (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::Folder
+                      : (*attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? EntryType::Other
+                                                                     : EntryType::File;
+        // As the C runtime shows them: readable always, writable unless read-only.
+        result.permissions = (*attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0555u : 0777u;
+        if (result.type == EntryType::File)
+            result.permissions &= 0666u;
+        return result;
+    }
+
+    std::vector<FolderEntry> list(const std::filesystem::path& folder, std::error_code& ec) override
+    {
+        ec.clear();
+        std::vector<FolderEntry> entries;
+        forEachEntry(longPath(folder), ec, [&](const WIN32_FIND_DATAW& found) {
+            const std::filesystem::path entry = folder / found.cFileName;
+            bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            // A link is listed as what it leads to.
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                isFolder = status(entry).type == EntryType::Folder;
+            entries.push_back({entry, isFolder});
+        });
+        return entries;
+    }
+
+    bool createFolder(const std::filesystem::path& folder, std::error_code& ec) override
+    {
+        ec.clear();
+        const std::wstring name = longPath(folder);
+        if (::CreateDirectoryW(name.c_str(), nullptr))
+            return true;
+        const DWORD code = ::GetLastError();
+        // One there already is no failure; a file of that name is.
+        if (code != ERROR_ALREADY_EXISTS || status(folder).type != EntryType::Folder)
+            ec = folderError(code);
+        return false;
+    }
+
+    void createFolders(const std::filesystem::path& folder, std::error_code& ec) override
+    {
+        ec.clear();
+        // The missing folders from the deepest up, then made from the top down.
+        std::filesystem::path at = folder.lexically_normal();
+        if (at.has_relative_path() && at.filename().empty())
+            at = at.parent_path(); // "a\b\" names b
+        std::vector<std::filesystem::path> missing;
+        while (!at.empty()) {
+            const FileStatus found = status(at);
+            if (found.type == EntryType::Folder)
+                break;
+            if (found.type != EntryType::Missing) {
+                ec = found.error ? found.error : std::make_error_code(std::errc::not_a_directory);
+                return;
+            }
+            missing.push_back(at);
+            if (!at.has_relative_path())
+                break; // a root that is not there: making it fails with the system's reason
+            at = at.parent_path();
+        }
+        for (auto it = missing.rbegin(); it != missing.rend() && !ec; ++it)
+            createFolder(*it, ec);
+    }
+
+    void removeAll(const std::filesystem::path& folder, std::error_code& ec) override
+    {
+        ec.clear();
+        const std::wstring name = longPath(folder);
+        std::error_code found;
+        const std::optional<DWORD> attributes = attributesOf(name, found, false);
+        if (!attributes) {
+            ec = found; // a missing folder counts as removed
+            return;
+        }
+        removeTree(name, *attributes, ec);
+    }
+
+    void renameFolder(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::error_code& ec) override
+    {
+        ec.clear();
+        if (!::MoveFileExW(longPath(from).c_str(), longPath(to).c_str(), MOVEFILE_WRITE_THROUGH))
+            ec = folderError(::GetLastError());
+    }
+
+private:
+    static bool missingCode(DWORD code)
+    {
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
+               || code == ERROR_INVALID_DRIVE || code == ERROR_BAD_NETPATH || code == ERROR_BAD_NET_NAME
+               || code == ERROR_DIRECTORY;
+    }
+
+    // The attributes of what the name leads to (through a link when follow), nullopt when it is
+    // missing (error clear) or cannot be told (error set).
+    static std::optional<DWORD> attributesOf(const std::wstring& name, std::error_code& error, bool follow = true)
+    {
+        error.clear();
+        WIN32_FILE_ATTRIBUTE_DATA data {};
+        if (!::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
+            const DWORD code = ::GetLastError();
+            if (!missingCode(code))
+                error = folderError(code);
+            return std::nullopt;
+        }
+        if (!follow || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            return data.dwFileAttributes;
+        HANDLE target = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (target == INVALID_HANDLE_VALUE) {
+            const DWORD code = ::GetLastError();
+            if (!missingCode(code))
+                error = folderError(code);
+            return std::nullopt; // a link that leads nowhere
+        }
+        BY_HANDLE_FILE_INFORMATION info {};
+        const bool known = ::GetFileInformationByHandle(target, &info) != FALSE;
+        const DWORD code = ::GetLastError();
+        ::CloseHandle(target);
+        if (!known) {
+            error = folderError(code);
+            return std::nullopt;
+        }
+        return info.dwFileAttributes;
+    }
+
+    // Calls each(entry) for every entry of the folder but "." and "..".
+    template <typename Each>
+    static void forEachEntry(const std::wstring& folder, std::error_code& ec, Each&& each)
+    {
+        std::wstring pattern = folder;
+        if (!pattern.empty() && pattern.back() != L'\\')
+            pattern += L'\\';
+        pattern += L'*';
+        WIN32_FIND_DATAW found {};
+        HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            const DWORD code = ::GetLastError();
+            // No entry at all (a drive's root may have none): empty, if the folder is there.
+            std::error_code missing;
+            const std::optional<DWORD> attributes = attributesOf(folder, missing);
+            if (code == ERROR_FILE_NOT_FOUND && attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                return;
+            ec = attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+                     ? std::make_error_code(std::errc::not_a_directory)
+                     : folderError(code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code);
+            return;
+        }
+        do {
+            const std::wstring_view entry = found.cFileName;
+            if (entry != L"." && entry != L"..")
+                each(found);
+        } while (::FindNextFileW(search, &found));
+        const DWORD code = ::GetLastError();
+        ::FindClose(search);
+        if (code != ERROR_NO_MORE_FILES)
+            ec = folderError(code);
+    }
+
+    // The file or folder (a link itself, never what it leads to) and, for a folder, all it holds.
+    static void removeTree(const std::wstring& name, DWORD attributes, std::error_code& ec)
+    {
+        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (!::DeleteFileW(name.c_str()))
+                failUnlessMissing(::GetLastError(), ec);
+            return;
+        }
+        if (!link) {
+            forEachEntry(name, ec, [&](const WIN32_FIND_DATAW& found) {
+                if (!ec)
+                    removeTree(name + L'\\' + found.cFileName, found.dwFileAttributes, ec);
+            });
+            if (ec)
+                return;
+        }
+        if (!::RemoveDirectoryW(name.c_str()))
+            failUnlessMissing(::GetLastError(), ec);
+    }
+
+    static void failUnlessMissing(DWORD code, std::error_code& ec)
+    {
+        if (!missingCode(code))
+            ec = folderError(code);
     }
 };
 

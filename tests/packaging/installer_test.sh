@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Purpose: install the Windows installer silently under Wine, use the installed enlazio-cli.exe, uninstall it and check that only its own files went.
+# Purpose: install the Windows installer silently under Wine (over an earlier version), use the installed enlazio-cli.exe, uninstall it and check that only its own files went.
 #
 # Usage: tests/packaging/installer_test.sh [INSTALADOR.exe ZIP]. Without arguments it makes the Windows zip from
 # BUILD_DIR (default build-windows, after scripts/build-windows.sh) with scripts/package-windows.sh (into dist/)
@@ -23,7 +23,7 @@ fail() {
 version=$(sed -nE 's/^[[:space:]]*project[[:space:]]*\([[:space:]]*Enlazio[[:space:]]+VERSION[[:space:]]+([0-9]+(\.[0-9]+)*).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no se encuentra project(Enlazio VERSION x.y.z) en CMakeLists.txt"
 
-bash scripts/install-packages.sh unzip
+bash scripts/install-packages.sh unzip zip
 work=$(mktemp -d)
 prefix=
 cleanup() {
@@ -33,7 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The programs in two zips of one build differ in the time stamp that strip writes, so the expected
+# The zip given beside an installer need not be the one made now from this build, so the expected
 # files are those of the installer's own zip.
 if [ $# -eq 2 ]; then
   installer=$(realpath "$1")
@@ -139,9 +139,20 @@ check_removed() { # none of the installed files is left
 # would quote an argument with spaces, so cmd /c passes the line as written (from C:, a path without spaces).
 mkdir -p "$drive_c/instalador"
 cp "$installer" "$drive_c/instalador/"
-install_into() { # LOG FOLDER
-  wine_run "$1" cmd /c "C:\\instalador\\$(basename "$installer") /S /D=$2"
+install_into() { # LOG FOLDER [INSTALLER, by default the one under test]
+  wine_run "$1" cmd /c "${3:-C:\\instalador\\$(basename "$installer")} /S /D=$2"
 }
+
+# An earlier version: the zip's files and two that this version no longer ships.
+older=$work/older/enlazio-$version-windows-x64
+only_older=(LEEME-ANTERIOR.txt licencias/antigua.txt)
+mkdir -p "$work/older"
+cp -a "$zipped" "$older"
+for f in "${only_older[@]}"; do echo "de la versión anterior" >"$older/$f"; done
+(cd "$work/older" && zip -qr -X older.zip "enlazio-$version-windows-x64")
+older_installer=$(DIST_DIR=$work/older bash scripts/package-installer.sh "$work/older/older.zip" | tail -n1)
+mkdir -p "$drive_c/instalador/anterior"
+cp "$older_installer" "$drive_c/instalador/anterior/"
 
 # --- Install into the timetable program's folder, which already holds its files -----------------
 folder='C:\Aularis'
@@ -152,6 +163,12 @@ head -c 4096 /dev/urandom >"$aularis/AULARIS.EXE"
 cp -a "$aularis" "$work/aularis-before"
 (cd "$aularis" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/user-files"
 
+# The earlier version first; this one over it leaves nothing that only the earlier one had.
+install_into install-older "$folder" "C:\\instalador\\anterior\\$(basename "$older_installer")" ||
+  fail "la instalación de la versión anterior en $folder falló: $(cat "$work/install-older.err")"
+for f in "${only_older[@]}"; do
+  [ -f "$aularis/$f" ] || fail "la versión anterior no instaló $f"
+done
 install_into install "$folder" || fail "la instalación silenciosa en $folder falló: $(cat "$work/install.err")"
 check_installed "$folder"
 check_registration "$folder"

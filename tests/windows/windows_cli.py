@@ -6,7 +6,7 @@
 
 Environment: ENLAZIO_CLI_EXE, ENLAZIO_HOLD_OPEN_EXE, ENLAZIO_HOLD_LOCK_EXE (Windows programs),
 ENLAZIO_LINUX_BUILD (the Linux build tree), ENLAZIO_SOURCE_DIR, ENLAZIO_WINE_RUN (scripts/wine-run.sh).
-Cases: same_bytes, held_tables, non_ascii_paths, one_run_at_a_time, failures, copies, cambios.
+Cases: same_bytes, held_tables, non_ascii_paths, one_run_at_a_time, failures, copies, cambios, long_paths.
 """
 import json
 import os
@@ -408,6 +408,81 @@ def case_copies(work):
     check(snapshot(exchange) == dict(before, **{"AULAT.DBF": after["AULAT.DBF"]}),
           "las tablas restauradas no son las de antes")
     return "la copia antes de exportar va a LOCALAPPDATA y vuelve byte a byte; restaurar respeta una tabla abierta"
+
+
+def deep_folder(parent):
+    """A folder under parent whose Windows path passes MAX_PATH (260) by far. No spaces: the
+    copies folder's goes through cmd's set (see run_windows_with_local_app_data)."""
+    path = parent
+    while len(windows_path(path)) <= 300:
+        path = os.path.join(path, f"carpeta_con_un_nombre_largo_ñ_y_€_para_pasar_del_límite_{len(path)}")
+    return path
+
+
+def case_long_paths(work):
+    # The document (and its result beside it), the exchange folder and the copies folder (in
+    # LOCALAPPDATA), each deeper than 260 characters.
+    documents = deep_folder(os.path.join(work, "documentos"))
+    exchange = deep_folder(os.path.join(work, "intercambio"))
+    local_app_data = deep_folder(os.path.join(work, "datos"))
+    for folder in (documents, exchange, local_app_data):
+        os.makedirs(folder)
+    chosen = os.path.join(documents, "centro.xml")
+    copy(SAMPLE, chosen)
+    outputs = []
+
+    def run(*args):
+        result = run_windows_with_local_app_data(local_app_data, *args)
+        outputs.append(text(result.stdout) + text(result.stderr))
+        return result
+
+    # What the Linux build writes from the same input, in short paths.
+    reference = os.path.join(work, "referencia")
+    os.makedirs(reference)
+    copy(SAMPLE, os.path.join(reference, "centro.xml"))
+    expect_finished(run_linux("exportar", os.path.join(reference, "centro.xml"), "--exchange", reference),
+                    "exportar en Linux")
+    copy(SAMPLE_SOLUC, os.path.join(reference, "SOLUC.DBF"))
+    expect_finished(run_linux("importar", os.path.join(reference, "centro.xml"), "--exchange", reference),
+                    "importar en Linux")
+
+    # An earlier export's tables, which the export copies before it replaces them.
+    expect_finished(run("exportar", windows_path(EDGE), "--exchange", windows_path(exchange)), "exportar anterior")
+    earlier = snapshot(exchange)
+    expect_finished(run("exportar", windows_path(chosen), "--exchange", windows_path(exchange)), "exportar")
+    exported = snapshot(exchange)
+    for table in TABLES:
+        check(exported[table + ".DBF"] == snapshot(reference)[table + ".DBF"], f"{table}.DBF no es la de Linux")
+    copies = os.path.join(local_app_data, "Enlazio", "copias")
+    made = os.listdir(copies)
+    check(len(made) == 1, f"copias: {made}")
+    held = snapshot(os.path.join(copies, made[0]))
+    check({name: held[name] for name in held if name != "ORIGEN.TXT"} == earlier, f"la copia: {sorted(held)}")
+    check(f"carpeta={windows_path(exchange)}\n".encode() in held["ORIGEN.TXT"], held["ORIGEN.TXT"])
+
+    copy(SAMPLE_SOLUC, os.path.join(exchange, "SOLUC.DBF"))
+    imported = run("importar", windows_path(chosen), "--exchange", windows_path(exchange))
+    expect_finished(imported, "importar")
+    produced = os.path.join(documents, "ResultadoAulixcentro.xml")
+    with open(produced, "rb") as f, open(os.path.join(reference, "ResultadoAulixcentro.xml"), "rb") as g:
+        check(f.read() == g.read(), "el resultado no es el de Linux")
+    check(windows_path(produced) in text(imported.stdout), f"la salida no nombra el resultado: {text(imported.stdout)!r}")
+
+    listing = run("restaurar", "--lista")
+    check(listing.returncode == 0 and f"   carpeta de intercambio: {windows_path(exchange)}"
+          in text(listing.stdout).splitlines(), f"restaurar --lista: {text(listing.stdout)!r}")
+    restored = run("restaurar", "1")
+    check(restored.returncode == 0, f"restaurar: {restored.returncode} {text(restored.stderr)}")
+    after = snapshot(exchange)
+    check(after == dict(earlier, **{"SOLUC.DBF": after["SOLUC.DBF"]}), "las tablas restauradas no son las de antes")
+
+    # A failure names the user's path too.
+    missing = run("mostrar", "NADA", "--exchange", windows_path(exchange))
+    check(missing.returncode == 1 and f"No existe la tabla NADA.DBF en la carpeta {windows_path(exchange)}\n"
+          in text(missing.stderr), text(missing.stderr))
+    # The prefix that lets the system take long paths is the program's own business.
+    check(not any("\\\\?\\" in said for said in outputs), "una salida muestra una ruta con \\\\?\\")
+    return "documento, resultado, carpeta de intercambio y copias a más de 260 caracteres"
 
 
 def case_cambios(work):
