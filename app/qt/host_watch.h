@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: notices when the host program's window goes away, taking the embedded window with it.
+// Purpose: the embedded window's tie to the host's: takes the keyboard focus once shown inside it, notices when it goes away.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -10,6 +10,8 @@ namespace enlazio {
 
 // X11: the server destroys a child window with its parent and tells us so. Without this
 // the tool would run on with no window at all. Other platforms never report it.
+// Shown inside the host, the window takes the keyboard focus from it, as a window the host
+// starts does: Qt never gives the X focus to a window in a foreign parent by itself.
 class HostWatch : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
