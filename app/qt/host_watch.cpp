@@ -11,25 +11,6 @@
 #include <cstdlib>
 
 namespace enlazio {
-namespace {
-
-// Only a viewable window can take the focus, so it is asked for once the server has mapped
-// ours, with the server's present time. Checked, so that a host hidden meanwhile (BadMatch)
-// leaves the focus where it was without an X error on the console.
-void takeKeyboardFocus(xcb_window_t window)
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr)
-        return;
-    xcb_connection_t* connection = x11->connection();
-    // Gone with our window, the focus falls back to the host's.
-    const xcb_void_cookie_t cookie =
-        xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-    std::free(xcb_request_check(connection, cookie));
-}
-
-} // namespace
-
 HostWatch::HostWatch(WId embedded, QObject* parent)
     : QObject(parent)
     , m_embedded(embedded)
@@ -42,6 +23,24 @@ HostWatch::~HostWatch()
     QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
+void HostWatch::takeKeyboardFocus()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool ours = focus != nullptr && focus->focus == m_embedded;
+    std::free(focus);
+    if (ours)
+        return;
+    // Gone with our window, the focus falls back to the host's. Checked, so that a window not
+    // viewable meanwhile (BadMatch) leaves the focus where it was without an X error printed.
+    const xcb_void_cookie_t cookie =
+        xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, m_embedded, XCB_CURRENT_TIME);
+    std::free(xcb_request_check(connection, cookie));
+}
+
 bool HostWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
 {
     Q_UNUSED(result);
@@ -52,8 +51,9 @@ bool HostWatch::nativeEventFilter(const QByteArray& eventType, void* message, qi
     const std::uint8_t type = event->response_type & 0x7f;
     if (type == XCB_MAP_NOTIFY) {
         const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        // Only a viewable window can take the focus: asked for once the server has mapped ours.
         if (mapped->window == m_embedded)
-            takeKeyboardFocus(mapped->window);
+            takeKeyboardFocus();
         return false;
     }
     if (type != XCB_DESTROY_NOTIFY)

@@ -19,6 +19,11 @@ public:
     explicit HostWatch(WId embedded, QObject* parent = nullptr);
     ~HostWatch() override;
 
+    // Gives the embedded window the X keyboard focus, unless it has it. Done once it is mapped
+    // inside the host; the window asks again whenever Qt makes it the active window (a click
+    // in it, its dialog closed), which for a window in a foreign parent moves no X focus.
+    void takeKeyboardFocus();
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 Q_SIGNALS:
