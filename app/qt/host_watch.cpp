@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the embedded window's tie to the host's: takes the keyboard focus once shown inside it, notices when it goes away.
+// Purpose: the embedded window's tie to the host's: the keyboard focus taken from it, its going away.
 #include "app/qt/host_watch.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,8 @@ void HostWatch::takeKeyboardFocus()
     if (x11 == nullptr)
         return;
     xcb_connection_t* connection = x11->connection();
-    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const bool ours = focus != nullptr && focus->focus == m_embedded;
     std::free(focus);
     if (ours)

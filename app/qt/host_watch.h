@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the embedded window's tie to the host's: takes the keyboard focus once shown inside it, notices when it goes away.
+// Purpose: the embedded window's tie to the host's: the keyboard focus taken from it, its going away.
 #pragma once
 
 #include <QAbstractNativeEventFilter>

@@ -281,7 +281,9 @@ bool TMForm::focusNextPrevChild(bool next)
     if (!m_host)
         return QWidget::focusNextPrevChild(next);
     QWidget* const from = focusWidget() != nullptr ? focusWidget() : this;
-    const auto step = [next](QWidget* widget) { return next ? widget->nextInFocusChain() : widget->previousInFocusChain(); };
+    const auto step = [next](QWidget* widget) {
+        return next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+    };
     for (QWidget* test = step(from); test != from; test = step(test)) {
         if (test != this && isAncestorOf(test) && (test->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
             && test->isVisibleTo(this) && test->isEnabled()) {

@@ -390,8 +390,9 @@ LRESULT Win32MainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         // IsDialogMessage asks which button Return presses: the focused one, as the Qt view
         // does, since the window is no dialog that moves its default button with the focus.
         HWND focus = ::GetFocus();
+        constexpr LRESULT kPushButton = DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON;
         if (focus != nullptr && ::IsChild(m_window, focus)
-            && (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0)
+            && (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & kPushButton) != 0)
             return MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID);
         return 0;
     }
