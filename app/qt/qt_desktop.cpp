@@ -54,6 +54,15 @@ void QtDesktop::keepAboveHost(QWidget& dialog) const
     dialog.windowHandle()->setTransientParent(host);
 }
 
+void QtDesktop::activateEmbedded() const
+{
+    // A dialog that stood on its own leaves no window of ours active when it closes, and the
+    // keys would go to whatever lies under the pointer: the embedded window, still shown,
+    // becomes active again and takes the keyboard back from the host.
+    if (hostWindow() != nullptr && m_mainWindow->isVisible())
+        m_mainWindow->activateWindow();
+}
+
 void QtDesktop::runMessageBox(int icon, const QString& text, const QString& details)
 {
     QMessageBox box(QMessageBox::Icon(icon), QString::fromUtf8(kApplicationTitle), text, QMessageBox::NoButton,
@@ -77,6 +86,7 @@ void QtDesktop::runMessageBox(int icon, const QString& text, const QString& deta
     box.setEscapeButton(accept);
     keepAboveHost(box);
     box.exec();
+    activateEmbedded();
 }
 
 bool QtDesktop::executeOpenDialog(OpenDialogSettings& settings)
@@ -101,7 +111,9 @@ bool QtDesktop::executeOpenDialog(OpenDialogSettings& settings)
         dialog.selectFile(last.fileName());
     }
     keepAboveHost(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    activateEmbedded();
+    if (answer != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())

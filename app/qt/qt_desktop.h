@@ -34,6 +34,7 @@ private:
     QWindow* hostWindow() const;
     QWidget* dialogParent() const;
     void keepAboveHost(QWidget& dialog) const;
+    void activateEmbedded() const;
     void runMessageBox(int icon, const QString& text, const QString& details = {});
 
     QPointer<QWidget> m_mainWindow;

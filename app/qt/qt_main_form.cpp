@@ -185,6 +185,9 @@ bool TMForm::event(QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::ThemeChange || type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange)
         followContrast();
+    // Active again inside the host (clicked, or its message box gone): the keys come back to us.
+    if (type == QEvent::WindowActivate && m_hostWatch)
+        m_hostWatch->takeKeyboardFocus();
     return QWidget::event(event);
 }
 
@@ -268,6 +271,27 @@ void TMForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool TMForm::focusNextPrevChild(bool next)
+{
+    // Embedded, Qt hands a Tab that goes round past the window itself to the host, by a
+    // protocol the host does not speak: the focus would stay where it is, half-way round.
+    // The window's own ring goes on instead, in the same order.
+    if (!m_host)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* const from = focusWidget() != nullptr ? focusWidget() : this;
+    const auto step = [next](QWidget* widget) {
+        return next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+    };
+    for (QWidget* test = step(from); test != from; test = step(test)) {
+        if (test != this && isAncestorOf(test) && (test->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && test->isVisibleTo(this) && test->isEnabled()) {
+            test->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace enlazio

@@ -386,6 +386,16 @@ LRESULT Win32MainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         paint(item->hDC, part);
         return TRUE;
     }
+    case DM_GETDEFID: {
+        // IsDialogMessage asks which button Return presses: the focused one, as the Qt view
+        // does, since the window is no dialog that moves its default button with the focus.
+        HWND focus = ::GetFocus();
+        constexpr LRESULT kPushButton = DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON;
+        if (focus != nullptr && ::IsChild(m_window, focus)
+            && (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & kPushButton) != 0)
+            return MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID);
+        return 0;
+    }
     case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:
         // High contrast turned on or off, or the system's colours changed: painted again.

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Purpose: a host window like the timetable program's: starts enlazio.exe with its handle, pumps while it waits, answers its dialogs, reports.
 //
-// window_host ENLAZIO_EXE VERB ANSWER [salir]
+// window_host ENLAZIO_EXE VERB ANSWER [salir|tecla]
 //   VERB     the verb to pass with the host's handle; "-" starts enlazio.exe stand-alone and clicks
 //            its left Aceptar
 //   ANSWER   the path typed into the open dialog, or "-" to cancel it
 //   salir    once a message has been answered and the window has stayed, press its Salir button
+//   tecla    the same moment, Return from the keyboard instead, pressing whatever button has the focus
 // Prints what it saw, one "name=value" per line: child (the tool's window was a borderless child
 // of ours while it ran), dialogs, then for each box titled "Enlazio" message ("!" marks the error
 // icon) and buttons (their texts, "|" between them) and, for a task dialog, expander (its control's
 // text), folded (1: its expanded information hidden at first), unfolded (the control's text once
 // clicked) and one details line per line of the information it unfolded; then stayed_open,
-// ini_while_open, exit (the tool's exit status), transformado (GetPrivateProfileIntW, as the
+// ini_while_open, focus_while_open (the text of the window's control with the keyboard focus
+// then, "-" for none), exit (the tool's exit status), transformado (GetPrivateProfileIntW, as the
 // timetable program reads it; -99 when absent).
 #include <windows.h>
 
@@ -31,6 +33,7 @@ struct State {
     std::wstring answer;
     bool standalone = false;
     bool pressSalir = false;
+    bool byKey = false; // Return pressed where the focus is, instead of Salir's message
     bool childSeen = false;
     bool childHadFrame = false;
     bool clicked = false;
@@ -44,6 +47,7 @@ struct State {
     int idleTicksAfterMessage = 0;
     bool stayedOpen = false;
     int iniWhileOpen = -100;
+    std::string focusWhileOpen = "-";
     std::wstring ini;
 };
 State state;
@@ -188,6 +192,30 @@ HWND toolWindow()
     return ::FindWindowExW(state.host, nullptr, kFormClass, nullptr);
 }
 
+// The text of the control of the tool's window that has the keyboard focus, as its thread
+// sees it; "-" when the focus is outside the window.
+std::string focusedControl(HWND form)
+{
+    GUITHREADINFO info {};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(form, nullptr), &info) || info.hwndFocus == nullptr
+        || !::IsChild(form, info.hwndFocus))
+        return "-";
+    return utf8(windowText(info.hwndFocus));
+}
+
+// Return, as the system's input: it presses the button that has the keyboard focus.
+void pressReturn()
+{
+    INPUT keys[2] {};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_RETURN;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, keys, sizeof(INPUT));
+}
+
 void pressButton(HWND form, const wchar_t* caption, int which)
 {
     HWND button = nullptr;
@@ -272,7 +300,11 @@ void onTick()
         && ++state.idleTicksAfterMessage == 10) {
         state.stayedOpen = true;
         state.iniWhileOpen = readResultCode();
-        pressButton(form, L"&Salir", 0);
+        state.focusWhileOpen = focusedControl(form);
+        if (state.byKey)
+            pressReturn();
+        else
+            pressButton(form, L"&Salir", 0);
     }
 }
 
@@ -290,14 +322,15 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 4) {
-        std::fputs("uso: window_host ENLAZIO_EXE VERBO RESPUESTA [salir]\n", stderr);
+        std::fputs("uso: window_host ENLAZIO_EXE VERBO RESPUESTA [salir|tecla]\n", stderr);
         return 2;
     }
     const std::wstring exe = argv[1];
     const std::wstring verb = argv[2];
     state.answer = argv[3];
     state.standalone = verb == L"-";
-    state.pressSalir = argc > 4 && std::wstring(argv[4]) == L"salir";
+    state.pressSalir = argc > 4 && (std::wstring(argv[4]) == L"salir" || std::wstring(argv[4]) == L"tecla");
+    state.byKey = argc > 4 && std::wstring(argv[4]) == L"tecla";
     state.ini = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"Aularis.ini";
 
     WNDCLASSW windowClass {};
@@ -351,7 +384,8 @@ int wmain(int argc, wchar_t** argv)
     for (const std::string& line : state.boxReport)
         std::printf("%s\n", line.c_str());
     if (state.pressSalir)
-        std::printf("stayed_open=%d\nini_while_open=%d\n", state.stayedOpen ? 1 : 0, state.iniWhileOpen);
+        std::printf("stayed_open=%d\nini_while_open=%d\nfocus_while_open=%s\n", state.stayedOpen ? 1 : 0,
+                    state.iniWhileOpen, state.focusWhileOpen.c_str());
     std::printf("exit=%lu\n", status);
     std::printf("transformado=%d\n", readResultCode());
     std::fflush(stdout);

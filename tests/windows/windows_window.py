@@ -164,12 +164,15 @@ def case_missing():
 
 def case_failure():
     fresh_drive()
-    report = host("failure", "EXPORTAR", "C:\\ATEMP\\DELPHOS\\roto.xml", "salir")
+    # Once the message is answered, Return from the keyboard: it presses the button with the focus.
+    report = host("failure", "EXPORTAR", "C:\\ATEMP\\DELPHOS\\roto.xml", "tecla")
     check(len(report["message"]) == 1 and report["message"][0].startswith("!"),
           f"failure: se esperaba un aviso de error con su icono, no {report['message']}")
     check(report.get("stayed_open") == "1", "failure: la ventana no se ha quedado abierta")
     check(report.get("ini_while_open") == "7", f"failure: Aularis.ini cambió durante la ejecución fallida")
-    # Salir then hands back the code the failed run left: 0, as at the start.
+    # Shown inside the host, the window has taken the keyboard focus, on Salir.
+    check(report.get("focus_while_open") == "&Salir", f"failure: foco en {report.get('focus_while_open')!r}")
+    # Salir, pressed from the keyboard, then hands back the code the failed run left: 0, as at the start.
     expect(report, "failure", messages=report["message"], code=0, ini_code=0)
 
 
