@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// Purpose: test program: enlazio-cli's commands, and the window's Aularis.ini write, over a file system that fails or ends the process at the Nth operation.
+//
+//   enlazio-fallos ORDEN [argumentos]               as enlazio-cli
+//   enlazio-fallos ini ARCHIVO SECCION CLAVE VALOR  the window's write of one key of Aularis.ini
+//
+// ENLAZIO_FALLO picks the fault: "error:N" fails the Nth file operation, "caida:N" ends the
+// process at it (status 86); unset, every operation passes. ENLAZIO_FALLO_REGISTRO names a file
+// that receives every operation, one a line. The count of operations is told on standard error
+// at the end ("operaciones de archivo: K"). ENLAZIO_FALLOS_DATOS, when set, becomes the user's
+// data folder (where the copies go): under Wine a Windows program cannot be given LOCALAPPDATA.
+#include "faulty_file_system.h"
+
+#include "app/form/ini_file.h"
+#include "cli/commands.h"
+#include "platform/console.h"
+#include "platform/utf8_path.h"
+#include "report/error.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <cstring>
+#include <string>
+
+using namespace enlazio;
+
+namespace {
+
+bool parseFault(const char* text, testutil::Fault& fault, std::uint64_t& at)
+{
+    fault = testutil::Fault::None;
+    at = 0;
+    if (text == nullptr || *text == '\0')
+        return true;
+    const std::string spec(text);
+    const std::size_t colon = spec.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string kind = spec.substr(0, colon);
+    if (kind == "error")
+        fault = testutil::Fault::Error;
+    else if (kind == "caida")
+        fault = testutil::Fault::Crash;
+    else
+        return false;
+    char* end = nullptr;
+    at = std::strtoull(spec.c_str() + colon + 1, &end, 10);
+    return *end == '\0' && at > 0;
+}
+
+int writeIni(int argc, char** argv)
+{
+    const std::vector<std::string> args = platform::utf8Arguments(argc, argv);
+    if (args.size() != 5) {
+        std::fputs("uso: enlazio-fallos ini ARCHIVO SECCION CLAVE VALOR\n", stderr);
+        return 2;
+    }
+    try {
+        writeProfileString(pathFromUtf8(args[1]), args[2], args[3], args[4]);
+    } catch (const Error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+void moveDataFolder()
+{
+#ifdef _WIN32
+    wchar_t folder[32768];
+    const DWORD length = ::GetEnvironmentVariableW(L"ENLAZIO_FALLOS_DATOS", folder, 32768);
+    if (length > 0 && length < 32768)
+        ::SetEnvironmentVariableW(L"LOCALAPPDATA", folder);
+#else
+    if (const char* folder = std::getenv("ENLAZIO_FALLOS_DATOS"))
+        ::setenv("XDG_DATA_HOME", folder, 1);
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    moveDataFolder();
+    testutil::Fault fault;
+    std::uint64_t at;
+    if (!parseFault(std::getenv("ENLAZIO_FALLO"), fault, at)) {
+        std::fputs("ENLAZIO_FALLO: error:N o caida:N\n", stderr);
+        return 2;
+    }
+    std::FILE* log = nullptr;
+    if (const char* record = std::getenv("ENLAZIO_FALLO_REGISTRO"); record != nullptr && *record != '\0')
+        log = std::fopen(record, "w");
+    testutil::FaultyFileSystem faulty(platform::osFileSystem(), fault, at, log);
+    int status;
+    {
+        const platform::UsingFileSystem using_(faulty);
+        status = argc > 1 && std::strcmp(argv[1], "ini") == 0 ? writeIni(argc, argv) : cli::runCommandLine(argc, argv);
+    }
+    std::fprintf(stderr, "operaciones de archivo: %llu\n", static_cast<unsigned long long>(faulty.operations()));
+    if (log)
+        std::fclose(log);
+    return status;
+}
