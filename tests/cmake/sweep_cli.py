@@ -111,6 +111,10 @@ class World:
         command = ([WINE_RUN] if WINE_RUN else []) + [PROGRAM, *args]
         return Run(subprocess.run(command, env=env, capture_output=True, timeout=300))
 
+    def export(self, sample, what):
+        shutil.copy(os.path.join(DATA, sample), self.document)
+        expect_done(self.run("exportar", native(self.document), "--exchange", native(self.exchange)), what)
+
     def folders(self):
         return {"intercambio": self.exchange, "documentos": self.documents, "copias": self.copies,
                 "aularis": self.settings}
@@ -142,6 +146,11 @@ class Command:
         expect_done(run, f"{name} sin fallos")
         self.operations = run.operations
         self.complete = scratch.state()
+        # Every table a stop may leave is one of these two: our reader reads both.
+        for world in (self.template, scratch):
+            for table in TABLES if f"{TABLES[0]}.DBF" in self.before["intercambio"] else []:
+                shown = world.run("mostrar", table, "--exchange", native(world.exchange), "--csv")
+                expect_done(shown, f"mostrar {table}")
         shutil.rmtree(scratch.root)
 
     # What each command is.
@@ -158,10 +167,12 @@ class Command:
         raise NotImplementedError
 
     # What every stop must leave.
-    def expect_reason(self, run):
+    def expect_reason(self, world, run):
+        """The message names a file or folder of the run's and the system's reason."""
         # A lock refused is a table another program holds, as far as the system tells.
         reasons = REASONS + (("está abierta en otro programa",) if run.struck.startswith("lock ") else ())
         check(any(reason in run.message for reason in reasons), f"el mensaje no dice la razón: {run}")
+        check(native(world.root) in run.message, f"el mensaje no nombra el archivo: {run}")
 
     def expect_folder(self, world, name, allowed, crashed, others_kept=True):
         """Every file of the folder is one allowed (name -> accepted contents) or, where others_kept,
@@ -181,6 +192,18 @@ class Command:
         for path in was:
             if path not in now:
                 check(path in allowed and None in allowed[path], f"{name}/{path} ha desaparecido")
+
+    def expect_tables(self, world, run, crashed):
+        """The run's reason told; each table the one before or the complete one (only that once the
+        run finished); the exchange folder's other files as they were. Returns the tables before,
+        the complete ones, and whether the run finished."""
+        if not crashed and run.status != 0:
+            self.expect_reason(world, run)
+        old, new = table_files(self.before["intercambio"]), table_files(self.complete["intercambio"])
+        done = run.status == 0
+        allowed = {name: {new[name]} if done else {old[name], new[name]} for name in new}
+        self.expect_folder(world, "intercambio", allowed, crashed)
+        return old, new, done
 
     def expect_clean(self, world):
         """Nothing hidden left anywhere: no work file, no run lock."""
@@ -236,21 +259,14 @@ class Exportar(Command):
     """exportar over an earlier export's tables (of another document), so that a copy is made."""
 
     def prepare(self, world):
-        shutil.copy(os.path.join(DATA, "edge_cases.xml"), world.document)
-        expect_done(world.run("exportar", native(world.document), "--exchange", native(world.exchange)),
-                    "la exportación anterior")
+        world.export("edge_cases.xml", "la exportación anterior")
         shutil.copy(os.path.join(DATA, "mitad_correcto.xml"), world.document)
 
     def args(self, world):
         return ["exportar", native(world.document), "--exchange", native(world.exchange)]
 
     def check_stop(self, world, run, crashed):
-        if not crashed and run.status != 0:
-            self.expect_reason(run)
-        old, new = table_files(self.before["intercambio"]), table_files(self.complete["intercambio"])
-        done = run.status == 0
-        allowed = {name: {new[name]} if done else {old[name], new[name]} for name in new}
-        self.expect_folder(world, "intercambio", allowed, crashed)
+        old, new, done = self.expect_tables(world, run, crashed)
         self.expect_folder(world, "documentos", {}, crashed)
         self.expect_copies(world, crashed)
         if done:
@@ -288,9 +304,7 @@ class Importar(Command):
     """importar over an older result."""
 
     def prepare(self, world):
-        shutil.copy(os.path.join(DATA, "mitad_correcto.xml"), world.document)
-        expect_done(world.run("exportar", native(world.document), "--exchange", native(world.exchange)),
-                    "la exportación")
+        world.export("mitad_correcto.xml", "la exportación")
         shutil.copy(os.path.join(SOURCE, "samples", "SOLUC.DBF"), os.path.join(world.exchange, "SOLUC.DBF"))
         with open(world.result, "wb") as f:
             f.write(b"el resultado anterior")
@@ -301,7 +315,7 @@ class Importar(Command):
 
     def check_stop(self, world, run, crashed):
         if not crashed and run.status != 0:
-            self.expect_reason(run)
+            self.expect_reason(world, run)
         name = os.path.basename(world.result)
         old, new = self.before["documentos"][name], self.complete["documentos"][name]
         done = run.status == 0
@@ -318,23 +332,14 @@ class Restaurar(Command):
     """restaurar of the newest copy over tables exported since."""
 
     def prepare(self, world):
-        shutil.copy(os.path.join(DATA, "edge_cases.xml"), world.document)
-        expect_done(world.run("exportar", native(world.document), "--exchange", native(world.exchange)),
-                    "la primera exportación")
-        shutil.copy(os.path.join(DATA, "mitad_correcto.xml"), world.document)
-        expect_done(world.run("exportar", native(world.document), "--exchange", native(world.exchange)),
-                    "la segunda exportación")
+        world.export("edge_cases.xml", "la primera exportación")
+        world.export("mitad_correcto.xml", "la segunda exportación")
 
     def args(self, world):
         return ["restaurar", "1", "--exchange", native(world.exchange)]
 
     def check_stop(self, world, run, crashed):
-        if not crashed and run.status != 0:
-            self.expect_reason(run)
-        old, new = table_files(self.before["intercambio"]), table_files(self.complete["intercambio"])
-        done = run.status == 0
-        allowed = {name: {new[name]} if done else {old[name], new[name]} for name in new}
-        self.expect_folder(world, "intercambio", allowed, crashed)
+        old, new, done = self.expect_tables(world, run, crashed)
         # The copies before stay; a new one holds the tables restaurar replaces.
         copies = world.state()["copias"]
         for path, content in self.before["copias"].items():
