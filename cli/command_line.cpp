@@ -36,9 +36,13 @@ constexpr const char* kUsage =
 
 int enlazio::cli::runCommandLine(int argc, char** argv)
 {
-    using namespace enlazio::cli;
     enlazio::platform::prepareConsoleOutput();
-    std::vector<std::string> args = enlazio::platform::utf8Arguments(argc, argv);
+    return runArguments(enlazio::platform::utf8Arguments(argc, argv));
+}
+
+int enlazio::cli::runArguments(std::vector<std::string> args)
+{
+    using namespace enlazio::cli;
     if (args.empty()) {
         std::fputs(kUsage, stderr);
         return kExitUsage;

@@ -17,6 +17,8 @@ inline constexpr int kExitDrift = 5; // importar --estricto: the result would ca
 
 // The whole command line: the subcommand picked and run; its exit status.
 int runCommandLine(int argc, char** argv);
+// The same for arguments already in UTF-8, the program's name left out (the console prepared).
+int runArguments(std::vector<std::string> args);
 
 // args are the subcommand's own arguments (after its name).
 int cmdMostrar(const std::vector<std::string>& args);

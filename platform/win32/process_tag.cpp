@@ -16,8 +16,8 @@ std::string processTag()
 bool processRunning(const std::string& tag)
 {
     char* end = nullptr;
-    const unsigned long number = std::strtoul(tag.c_str(), &end, 10);
-    if (tag.empty() || *end != '\0' || number == 0 || number > 0xFFFFFFFFul)
+    const unsigned long long number = std::strtoull(tag.c_str(), &end, 10);
+    if (tag.empty() || *end != '\0' || number == 0 || number > 0xFFFFFFFFull)
         return true;
     HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(number));
     if (process == nullptr)

@@ -32,6 +32,7 @@ WINE_RUN = os.environ.get("ENLAZIO_WINE_RUN", "")
 DATA = os.path.join(SOURCE, "tests", "data", "export")
 TABLES = ["ASIGNOMT", "PROFT", "AULAT", "GRUPOST", "ASIGT", "DIASHORAST"]
 CRASH_STATUS = 86
+RUNS = 0  # programs started, for the summary
 # What the failing file system fails with: a full disk, an I/O error, access denied.
 REASONS = ("No space left on device", "Input/output error", "Permission denied")
 READ_KINDS = {"open-read", "read-stream", "read", "size", "close", "status", "read-link", "identity",
@@ -108,6 +109,8 @@ class World:
             env["ENLAZIO_FALLO"] = fault
         if record:
             env["ENLAZIO_FALLO_REGISTRO"] = native(record)
+        global RUNS
+        RUNS += 1
         command = ([WINE_RUN] if WINE_RUN else []) + [PROGRAM, *args]
         return Run(subprocess.run(command, env=env, capture_output=True, timeout=300))
 
@@ -137,6 +140,7 @@ class Command:
     def __init__(self, name, work):
         self.name = name
         self.work = work
+        self.pending = []  # (world, check, point) awaiting the run after the stop
         self.template = World(os.path.join(work, "plantilla"))
         self.prepare(self.template)
         self.before = self.template.state()
@@ -212,14 +216,46 @@ class Command:
                 check(not WORK_FILE.match(os.path.basename(path)) and os.path.basename(path) != "ENLAZIO.LCK",
                       f"queda {name}/{path}")
 
-    def follow_up(self, world):
-        run = self.start(world, None)
-        expect_done(run, "la ejecución siguiente")
-        self.expect_clean(world)
-        return run
+    def follow_up(self, world, then=lambda: None):
+        """The next run finishes and leaves nothing hidden, then `then` checks what it left. A stop
+        that left the world as it was needs none: from there the run is the complete one already
+        made. The runs after the stops of one sweep go in one program (see run_follow_ups)."""
+        if world.state() != self.before:
+            self.pending.append((world, then, self.point))
+
+    def run_follow_ups(self):
+        """One program runs the command again in every world a stop left changed, one after
+        another: they are other processes than the ones that stopped, and a program start costs
+        much under Wine."""
+        pending, self.pending = self.pending, []
+        if not pending:
+            return
+        listing = os.path.join(self.work, "lote.txt")
+        with open(listing, "w", encoding="utf-8") as f:
+            for world, _, _ in pending:
+                f.write("\t".join([native(world.data), *self.args(world)]) + "\n")
+        batch = self.template.run("lote", native(listing))
+        statuses = re.findall(r"fin de la orden: estado (\d+)", batch.err)
+        check(batch.status == 0 and len(statuses) == len(pending), f"el lote de ejecuciones siguientes: {batch}")
+        for (world, then, point), status in zip(pending, statuses):
+            try:
+                check(int(status) == 0, f"la ejecución siguiente terminó con estado {status}")
+                self.expect_clean(world)
+                then()
+            except Failure as failure:
+                self.failed(f"{point} (ejecución siguiente): {failure}")
+            shutil.rmtree(world.root)
+
+    def failed(self, text):
+        failure = Failure(f"{self.name} {text}")
+        if not self.keep_going:
+            raise failure from None
+        print(f"FALLO: {failure}".splitlines()[0])
+        self.failures += 1
 
     keep_going = False  # every point that breaks a promise told, instead of the first
     failures = 0
+    point = ""
 
     def sweep(self, modes=("error", "caida")):
         points = {}
@@ -236,18 +272,18 @@ class Command:
                     shutil.rmtree(world.root)
                     break
                 crashed = mode == "caida"
+                self.point = f"{mode}:{n} ({run.struck})"
+                waiting = len(self.pending)
                 try:
                     if crashed:
                         check(run.status == CRASH_STATUS, f"la caída no terminó el proceso: {run}")
                     self.check_stop(world, run, crashed)
                 except Failure as failure:
-                    failure = Failure(f"{self.name} {mode}:{n} ({run.struck}): {failure}")
-                    if not self.keep_going:
-                        raise failure from None
-                    print(f"FALLO: {failure}".splitlines()[0])
-                    self.failures += 1
-                shutil.rmtree(world.root)
+                    self.failed(f"{self.point}: {failure}")
+                if len(self.pending) == waiting:
+                    shutil.rmtree(world.root)
                 n += 1
+            self.run_follow_ups()
         return points
 
 
@@ -257,6 +293,8 @@ def table_files(tables):
 
 class Exportar(Command):
     """exportar over an earlier export's tables (of another document), so that a copy is made."""
+
+    restored = set()
 
     def prepare(self, world):
         world.export("edge_cases.xml", "la exportación anterior")
@@ -271,8 +309,8 @@ class Exportar(Command):
         self.expect_copies(world, crashed)
         if done:
             self.expect_clean(world)
-        self.follow_up(world)
-        self.expect_folder(world, "intercambio", {name: {new[name]} for name in new}, False)
+        self.follow_up(world, lambda: self.expect_folder(world, "intercambio", {name: {new[name]} for name in new},
+                                                         False))
 
     def expect_copies(self, world, crashed):
         """Every copy listed holds the tables from before the run; restaurar of the newest gives them back."""
@@ -286,8 +324,13 @@ class Exportar(Command):
             check(all(held[name] == old[name] for name in old), f"la copia {folder} no es la de antes")
         for path in copies:
             check(crashed or not path.startswith("."), f"queda en las copias {path}")
-        if not made:
+        # restaurar of copies already restored once, the same bytes in the same places, is not
+        # run again: it reads nothing else.
+        restored = tuple(sorted((path.split(os.sep, 1)[-1], content) for path, content in copies.items()
+                                if not path.startswith(".") and not path.endswith("ORIGEN.TXT")))
+        if not made or restored in self.restored:
             return
+        self.restored.add(restored)
         scratch = os.path.join(world.root, "restaurada")
         os.makedirs(scratch)
         restored = world.run("restaurar", "1", "--exchange", native(scratch))
@@ -324,8 +367,7 @@ class Importar(Command):
         self.expect_folder(world, "copias", {}, crashed)
         if done:
             self.expect_clean(world)
-        self.follow_up(world)
-        self.expect_folder(world, "documentos", {name: {new}}, False)
+        self.follow_up(world, lambda: self.expect_folder(world, "documentos", {name: {new}}, False))
 
 
 class Restaurar(Command):
@@ -376,8 +418,7 @@ class Ini(Command):
         self.expect_folder(world, "aularis", {"Aularis.ini": {new} if done else {self.OLD, new}}, crashed)
         if done:
             self.expect_clean(world)
-        self.follow_up(world)
-        self.expect_folder(world, "aularis", {"Aularis.ini": {new}}, False)
+        self.follow_up(world, lambda: self.expect_folder(world, "aularis", {"Aularis.ini": {new}}, False))
 
 
 class Reading(Command):
@@ -437,11 +478,11 @@ def main():
             kinds = {"exportar": Exportar, "importar": Importar, "restaurar": Restaurar, "ini": Ini}
             commands = [kinds[what](what, work)]
         for command in commands:
-            began = time.monotonic()
+            began, started = time.monotonic(), RUNS
             points = command.sweep(modes)
             print(f"{command.name}: {command.operations} puntos de fallo ("
                   + ", ".join(f"{mode} en 1..{count}" for mode, count in points.items())
-                  + f"), {time.monotonic() - began:.0f} s")
+                  + f"), {RUNS - started} programas, {time.monotonic() - began:.0f} s")
             if command.failures:
                 return 1
     except Failure as failure:

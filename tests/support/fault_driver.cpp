@@ -3,6 +3,10 @@
 //
 //   enlazio-fallos ORDEN [argumentos]               as enlazio-cli
 //   enlazio-fallos ini ARCHIVO SECCION CLAVE VALOR  the window's write of one key of Aularis.ini
+//   enlazio-fallos lote LISTA                       every line of LISTA, one after another, in this
+//                                                   process: the user's data folder, a tab, then
+//                                                   the arguments separated by tabs; after each,
+//                                                   "fin de la orden: estado K" on standard error
 //
 // ENLAZIO_FALLO picks the fault: "error:N" fails the Nth file operation, "caida:N" ends the
 // process at it (status 86); unset, every operation passes. ENLAZIO_FALLO_REGISTRO names a file
@@ -24,7 +28,9 @@
 #include <windows.h>
 #endif
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace enlazio;
 
@@ -52,9 +58,9 @@ bool parseFault(const char* text, testutil::Fault& fault, std::uint64_t& at)
     return *end == '\0' && at > 0;
 }
 
-int writeIni(int argc, char** argv)
+// args: "ini" and its own.
+int writeIni(const std::vector<std::string>& args)
 {
-    const std::vector<std::string> args = platform::utf8Arguments(argc, argv);
     if (args.size() != 5) {
         std::fputs("uso: enlazio-fallos ini ARCHIVO SECCION CLAVE VALOR\n", stderr);
         return 2;
@@ -68,17 +74,71 @@ int writeIni(int argc, char** argv)
     return 0;
 }
 
+void setDataFolder(const std::filesystem::path& folder)
+{
+#ifdef _WIN32
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", folder.c_str());
+#else
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+#endif
+}
+
 void moveDataFolder()
 {
 #ifdef _WIN32
     wchar_t folder[32768];
     const DWORD length = ::GetEnvironmentVariableW(L"ENLAZIO_FALLOS_DATOS", folder, 32768);
     if (length > 0 && length < 32768)
-        ::SetEnvironmentVariableW(L"LOCALAPPDATA", folder);
+        setDataFolder(folder);
 #else
     if (const char* folder = std::getenv("ENLAZIO_FALLOS_DATOS"))
-        ::setenv("XDG_DATA_HOME", folder, 1);
+        setDataFolder(folder);
 #endif
+}
+
+std::vector<std::string> fieldsOf(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+// Many runs in one process: a program start costs much under Wine, and the runs after a stop
+// only have to be other processes than the one that stopped.
+int runList(int argc, char** argv)
+{
+    const std::vector<std::string> args = platform::utf8Arguments(argc, argv);
+    if (args.size() != 2) {
+        std::fputs("uso: enlazio-fallos lote LISTA\n", stderr);
+        return 2;
+    }
+    platform::IoError error;
+    const std::optional<std::string> list = platform::readWholeFile(pathFromUtf8(args[1]), error);
+    if (!list) {
+        std::fprintf(stderr, "%s: %s\n", args[1].c_str(), error.reason.c_str());
+        return 1;
+    }
+    platform::prepareConsoleOutput();
+    std::size_t start = 0;
+    while (start < list->size()) {
+        std::size_t end = list->find('\n', start);
+        if (end == std::string::npos)
+            end = list->size();
+        std::vector<std::string> fields = fieldsOf(list->substr(start, end - start));
+        start = end + 1;
+        if (fields.size() < 2)
+            continue;
+        setDataFolder(pathFromUtf8(fields.front()));
+        fields.erase(fields.begin());
+        const int status = fields.front() == "ini" ? writeIni(fields) : cli::runArguments(std::move(fields));
+        std::fflush(stdout);
+        std::fprintf(stderr, "fin de la orden: estado %d\n", status);
+        std::fflush(stderr);
+    }
+    return 0;
 }
 
 } // namespace
@@ -99,7 +159,12 @@ int main(int argc, char** argv)
     int status;
     {
         const platform::UsingFileSystem using_(faulty);
-        status = argc > 1 && std::strcmp(argv[1], "ini") == 0 ? writeIni(argc, argv) : cli::runCommandLine(argc, argv);
+        if (argc > 1 && std::strcmp(argv[1], "ini") == 0)
+            status = writeIni(platform::utf8Arguments(argc, argv));
+        else if (argc > 1 && std::strcmp(argv[1], "lote") == 0)
+            status = runList(argc, argv);
+        else
+            status = cli::runCommandLine(argc, argv);
     }
     std::fprintf(stderr, "operaciones de archivo: %llu\n", static_cast<unsigned long long>(faulty.operations()));
     if (log)
