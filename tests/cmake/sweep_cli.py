@@ -306,13 +306,13 @@ class Exportar(Command):
     def check_stop(self, world, run, crashed):
         old, new, done = self.expect_tables(world, run, crashed)
         self.expect_folder(world, "documentos", {}, crashed)
-        self.expect_copies(world, crashed)
+        self.expect_copies(world, crashed, done)
         if done:
             self.expect_clean(world)
         self.follow_up(world, lambda: self.expect_folder(world, "intercambio", {name: {new[name]} for name in new},
                                                          False))
 
-    def expect_copies(self, world, crashed):
+    def expect_copies(self, world, crashed, finished):
         """Every copy listed holds the tables from before the run; restaurar of the newest gives them back."""
         copies = world.state()["copias"]
         old = table_files(self.before["intercambio"])
@@ -324,6 +324,10 @@ class Exportar(Command):
             check(all(held[name] == old[name] for name in old), f"la copia {folder} no es la de antes")
         for path in copies:
             check(crashed or not path.startswith("."), f"queda en las copias {path}")
+        # No table is replaced before its copy is complete, and a finished export made one.
+        tables = world.state()["intercambio"]
+        replaced = any(tables.get(name) != content for name, content in old.items())
+        check(made or not (replaced or finished), "tablas cambiadas sin copia de las de antes")
         # restaurar of copies already restored once, the same bytes in the same places, is not
         # run again: it reads nothing else.
         restored = tuple(sorted((path.split(os.sep, 1)[-1], content) for path, content in copies.items()
