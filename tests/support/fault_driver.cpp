@@ -18,19 +18,20 @@
 #include "app/form/ini_file.h"
 #include "cli/commands.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/utf8_path.h"
 #include "report/error.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace enlazio;
 
