@@ -11,6 +11,7 @@
 #include "platform/windows_paths.h"
 #include "report/error.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -101,6 +102,13 @@ void rebuildTable(const fs::path& folder, std::string_view name, const TableLayo
             throw heldElsewhere(table);
         }
     }
+    // Where names ignore letter case, NAME.DBF may be the old table under another spelling
+    // ("asignomt.dbf"). A rename over it keeps that spelling on some systems, so it goes first
+    // and the new table takes NAME.DBF: only then is there a moment without the table.
+    std::vector<fs::path> otherSpellings;
+    for (const fs::path& table : tables)
+        if (table != target && platform::sameFile(table, target))
+            otherSpellings.push_back(table);
     // The new table is written whole beside the old one and put in its place in one step:
     // a failure (a full disk) or a run that dies on the way leaves the old table as it was.
     const fs::path fresh = folder / ("." + base + ".DBF." + platform::processTag() + ".nueva");
@@ -111,6 +119,13 @@ void rebuildTable(const fs::path& folder, std::string_view name, const TableLayo
         // included. The run's lock on the exchange folder keeps other runs of the tool out.
         held.clear();
         dbf::IoError error;
+        for (const fs::path& table : otherSpellings) {
+            if (!io.remove(table, error)) {
+                if (error.inUse)
+                    throw heldElsewhere(table);
+                throw Error(ErrorCode::TableIo, "No se puede borrar " + utf8Path(table) + ": " + error.reason);
+            }
+        }
         if (!io.replace(fresh, target, error)) {
             if (error.inUse)
                 throw heldElsewhere(target);
@@ -125,7 +140,8 @@ void rebuildTable(const fs::path& folder, std::string_view name, const TableLayo
     // moment leaves the timetable program without the table.
     for (const auto& group : {tables, indexes})
         for (const fs::path& file : group) {
-            if (file == target || platform::sameFile(file, target))
+            if (file == target || std::find(otherSpellings.begin(), otherSpellings.end(), file) != otherSpellings.end()
+                || platform::sameFile(file, target))
                 continue;
             dbf::IoError error;
             if (!io.remove(file, error)) {
