@@ -43,11 +43,11 @@ bool parseFault(const char* text, testutil::Fault& fault, std::uint64_t& at)
     at = 0;
     if (text == nullptr || *text == '\0')
         return true;
-    const std::string spec(text);
-    const std::size_t colon = spec.find(':');
+    const std::string choice(text);
+    const std::size_t colon = choice.find(':');
     if (colon == std::string::npos)
         return false;
-    const std::string kind = spec.substr(0, colon);
+    const std::string kind = choice.substr(0, colon);
     if (kind == "error")
         fault = testutil::Fault::Error;
     else if (kind == "caida")
@@ -55,7 +55,7 @@ bool parseFault(const char* text, testutil::Fault& fault, std::uint64_t& at)
     else
         return false;
     char* end = nullptr;
-    at = std::strtoull(spec.c_str() + colon + 1, &end, 10);
+    at = std::strtoull(choice.c_str() + colon + 1, &end, 10);
     return *end == '\0' && at > 0;
 }
 
