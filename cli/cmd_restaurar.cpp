@@ -83,7 +83,12 @@ int restore(const std::filesystem::path& root, std::size_t number, const std::op
     const BackupInfo& copy = copies[number - 1];
     const std::filesystem::path exchange = into ? *into : copy.exchange;
     const std::vector<std::string> restored = restoreBackup(copy, exchange, root);
-    const std::vector<BackupInfo> now = listBackups(root);
+    // Only for the hint below: the restore is done whether or not the copies can be listed now.
+    std::vector<BackupInfo> now;
+    try {
+        now = listBackups(root);
+    } catch (const std::exception&) {
+    }
     std::printf("Copia %zu (%s, %s) restaurada en %s\n", number, copy.time.c_str(), utf8Path(copy.document).c_str(),
                 utf8Path(exchange).c_str());
     std::printf("Tablas restauradas: %s\n", joined(restored, ", ").c_str());

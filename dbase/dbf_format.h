@@ -110,14 +110,14 @@ using platform::osFileSystem;
 
 // A table file opened, locked when asked, and its header read and checked: how the reader
 // and the appender both start. Throws Error(FileNotFound), (TableIo), (TableLocked) or
-// (TableFormat), naming the file.
+// (TableFormat), naming the file (or shownAs, for a table written under a temporary name).
 struct OpenedTable {
     std::unique_ptr<Stream> stream;
     Header header;
     std::uint64_t size = 0;
 };
 OpenedTable openTable(const std::filesystem::path& file, OpenMode mode, bool lock,
-                      std::optional<CodePage> codePage, FileSystem& fs);
+                      std::optional<CodePage> codePage, FileSystem& fs, std::string_view shownAs = {});
 
 struct Value {
     enum class Kind { Empty, Text, Number, Logical, Date, DateTime };
@@ -206,6 +206,9 @@ class Appender {
 public:
     static Appender open(const std::filesystem::path& file);
     static Appender open(const std::filesystem::path& file, FileSystem& fs);
+    // Messages name the table as shownAs (a table written under a temporary name gives the
+    // name it will have).
+    static Appender open(const std::filesystem::path& file, FileSystem& fs, std::string_view shownAs);
 
     Appender(Appender&&) noexcept;
     Appender& operator=(Appender&&) noexcept;
@@ -217,13 +220,15 @@ public:
     void append(std::string_view record);
     // records holds whole records one after another.
     void appendMany(std::string_view records);
+    // What was stored reaches the disk; throws Error(TableIo) when the system says it did not.
+    void sync();
 
 private:
     Appender() = default;
     bool store(std::string_view records, std::size_t count); // false when a write fails
     std::uint64_t endOffset() const;                         // where the next record goes
 
-    std::filesystem::path m_path;
+    std::string m_label; // the table as messages name it
     Header m_header;
     std::unique_ptr<Stream> m_stream;
     std::string m_buffer; // the records and the end mark, reused from append to append

@@ -34,9 +34,9 @@ Reader Reader::open(const std::filesystem::path& file, std::optional<CodePage> c
 }
 
 OpenedTable openTable(const std::filesystem::path& file, OpenMode mode, bool lock, std::optional<CodePage> codePage,
-                      FileSystem& fs)
+                      FileSystem& fs, std::string_view shownAs)
 {
-    const std::string label = utf8Path(file);
+    const std::string label = shownAs.empty() ? utf8Path(file) : std::string(shownAs);
     OpenedTable table;
     IoError error;
     table.stream = fs.open(file, mode, error);

@@ -141,10 +141,15 @@ Appender Appender::open(const std::filesystem::path& file)
 
 Appender Appender::open(const std::filesystem::path& file, FileSystem& fs)
 {
-    const std::string label = utf8Path(file);
+    return open(file, fs, {});
+}
+
+Appender Appender::open(const std::filesystem::path& file, FileSystem& fs, std::string_view shownAs)
+{
+    const std::string label = shownAs.empty() ? utf8Path(file) : std::string(shownAs);
     Appender a;
-    a.m_path = file;
-    OpenedTable table = openTable(file, OpenMode::ReadWrite, true, std::nullopt, fs);
+    a.m_label = label;
+    OpenedTable table = openTable(file, OpenMode::ReadWrite, true, std::nullopt, fs, label);
     a.m_stream = std::move(table.stream);
     a.m_header = std::move(table.header);
     if (a.m_header.version != kVersionDbase3 || a.m_header.recordStride != a.m_header.recordLength)
@@ -160,7 +165,7 @@ Appender::~Appender() = default;
 
 void Appender::append(std::string_view record)
 {
-    const std::string label = utf8Path(m_path);
+    const std::string& label = m_label;
     if (!m_stream)
         throw Error(ErrorCode::Internal, "La tabla " + label + " no está abierta");
     if (record.size() != m_header.recordStride)
@@ -184,10 +189,10 @@ void Appender::appendMany(std::string_view records)
 {
     const std::size_t stride = m_header.recordStride;
     if (!m_stream)
-        throw Error(ErrorCode::Internal, "La tabla " + utf8Path(m_path) + " no está abierta");
+        throw Error(ErrorCode::Internal, "La tabla " + m_label + " no está abierta");
     if (stride == 0 || records.size() % stride != 0)
         throw Error(ErrorCode::Internal, std::to_string(records.size()) + " bytes no son registros enteros de la tabla "
-                                             + utf8Path(m_path) + ", que los tiene de " + std::to_string(stride));
+                                             + m_label + ", que los tiene de " + std::to_string(stride));
     const std::size_t count = records.size() / stride;
     if (count == 0)
         return;
@@ -197,6 +202,14 @@ void Appender::appendMany(std::string_view records)
     // over what was half written finds the record that fails, as appending each would.
     for (std::size_t i = 0; i < count; ++i)
         append(records.substr(i * stride, stride));
+}
+
+void Appender::sync()
+{
+    if (!m_stream)
+        throw Error(ErrorCode::Internal, "La tabla " + m_label + " no está abierta");
+    if (!m_stream->sync())
+        throw Error(ErrorCode::TableIo, "No se puede escribir la tabla " + m_label + ": " + m_stream->lastError());
 }
 
 std::uint64_t Appender::endOffset() const

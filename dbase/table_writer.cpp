@@ -22,6 +22,7 @@ struct TableWriter::Impl {
 
     fs::path folder;
     std::string name;
+    fs::path file; // where the table is written, when not under its own name
     std::optional<dbf::Appender> appender;
     std::optional<TableRecord> record;
     std::string posted; // records posted and not yet stored
@@ -61,6 +62,11 @@ TableWriter::TableWriter(fs::path folder, std::string name) : m_impl(std::make_u
     m_impl->name = table_values::baseName(name);
 }
 
+TableWriter::TableWriter(fs::path folder, std::string name, fs::path file) : TableWriter(std::move(folder), std::move(name))
+{
+    m_impl->file = std::move(file);
+}
+
 TableWriter::~TableWriter()
 {
     try {
@@ -76,11 +82,14 @@ void TableWriter::open()
 {
     if (m_impl->appender)
         return;
-    const std::string fileName = m_impl->name + ".DBF";
-    auto found = findCaseInsensitive(m_impl->folder, fileName);
-    if (!found)
-        throw Error(ErrorCode::FileNotFound, "No existe la tabla " + m_impl->label());
-    m_impl->appender = dbf::Appender::open(*found);
+    std::optional<fs::path> found = m_impl->file;
+    if (m_impl->file.empty()) {
+        found = findCaseInsensitive(m_impl->folder, m_impl->name + ".DBF");
+        if (!found)
+            throw Error(ErrorCode::FileNotFound, "No existe la tabla " + m_impl->label());
+    }
+    m_impl->appender = dbf::Appender::open(*found, dbf::fileSystem(),
+                                           m_impl->file.empty() ? utf8Path(*found) : m_impl->label());
     m_impl->record.emplace(m_impl->appender->header(), m_impl->name, m_impl->label());
     m_impl->count = m_impl->appender->recordCount();
     m_impl->posted.reserve(Impl::kRunBytes + m_impl->appender->header().recordStride);
@@ -132,6 +141,9 @@ void TableWriter::close()
     if (m_impl->appender) {
         try {
             m_impl->storePosted();
+            // Synced before anyone renames it into place, so that the name never leads to a
+            // table the disk holds only in part.
+            m_impl->appender->sync();
         } catch (...) {
             m_impl->appender.reset();
             throw;

@@ -21,6 +21,9 @@ namespace enlazio {
 class TableWriter final : public RecordSink {
 public:
     TableWriter(std::filesystem::path folder, std::string name);
+    // Writes the table NAME of folder while it lives under another file's name (the new table
+    // being filled beside the old one); messages name it as NAME.DBF of folder.
+    TableWriter(std::filesystem::path folder, std::string name, std::filesystem::path file);
     ~TableWriter() override; // closes
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
@@ -32,7 +35,7 @@ public:
     void setInteger(std::string_view field, std::int32_t value); // a numeric field, as N(11,0) keeps it
     double getFloat(std::string_view field) const override; // as stored in the current record; 0 when never set
     void post() override;           // stores the current record after the others
-    void close();                   // no-op when closed
+    void close();                   // stores what was posted and syncs it; no-op when closed
     std::size_t recordCount() const;
 
 private:

@@ -75,12 +75,16 @@ struct Origin {
     std::int64_t stamp = 0; // orders copies made within one second
 };
 
-std::optional<Origin> readOrigin(const fs::path& folder)
+// A folder without its origin is no copy; one whose origin cannot be read says why in failure.
+std::optional<Origin> readOrigin(const fs::path& folder, std::string& failure)
 {
     platform::IoError error;
     const std::optional<std::string> text = platform::readWholeFile(folder / kBackupOriginFileName, error);
-    if (!text)
+    if (!text) {
+        if (!error.notFound && failure.empty())
+            failure = utf8Path(folder / kBackupOriginFileName) + ": " + error.reason;
         return std::nullopt;
+    }
     Origin origin;
     origin.info.folder = folder;
     bool hasExchange = false;
@@ -117,7 +121,9 @@ std::optional<Origin> readOrigin(const fs::path& folder)
     return origin;
 }
 
-std::vector<Origin> listOrigins(const fs::path& root)
+// The copies under root, newest first. failure receives the first reason a copy could not be
+// looked at (the folder unreadable, an origin that cannot be read): the list may lack it.
+std::vector<Origin> listOrigins(const fs::path& root, std::string& failure)
 {
     std::vector<Origin> found;
     std::error_code ec;
@@ -126,9 +132,11 @@ std::vector<Origin> listOrigins(const fs::path& root)
         // Hidden folders are copies still being made (or left by a run that died).
         if (name.starts_with('.') || !it.folder)
             continue;
-        if (std::optional<Origin> origin = readOrigin(it.path))
+        if (std::optional<Origin> origin = readOrigin(it.path, failure))
             found.push_back(std::move(*origin));
     }
+    if (ec && ec != std::errc::no_such_file_or_directory && failure.empty())
+        failure = utf8Path(root) + ": " + reasonOf(ec);
     std::sort(found.begin(), found.end(), [](const Origin& a, const Origin& b) {
         if (a.stamp != b.stamp)
             return a.stamp > b.stamp;
@@ -137,8 +145,9 @@ std::vector<Origin> listOrigins(const fs::path& root)
     return found;
 }
 
-// A copy being made lives a few seconds; one begun a day ago was left by a run that died.
-// Its age is read from its name (".20261212-194501-centro.4242.tmp"): the local time it began.
+// A copy being made lives a few seconds; one begun a day ago, or by a process that is gone,
+// was left by a run that died. Its name says both (".20261212-194501-centro.4242.tmp"): the
+// local time it began and the process's number.
 void removeAbandonedCopies(const fs::path& root, const std::tm& dayAgo)
 {
     const std::string oldest = formatTime(dayAgo, "%Y%m%d-%H%M%S");
@@ -146,8 +155,12 @@ void removeAbandonedCopies(const fs::path& root, const std::tm& dayAgo)
     std::error_code ec;
     for (const platform::FolderEntry& it : platform::fileSystem().list(root, ec)) {
         const std::string name = utf8Path(it.path.filename());
-        if (name.size() > oldest.size() + 1 && name.starts_with('.') && name.ends_with(".tmp")
-            && name.compare(1, oldest.size(), oldest) < 0 && it.folder)
+        if (name.size() <= oldest.size() + 1 || !name.starts_with('.') || !name.ends_with(".tmp") || !it.folder)
+            continue;
+        // The process that began it is gone, or it was begun too long ago to be alive.
+        const std::string_view begun = std::string_view(name).substr(0, name.size() - 4);
+        const std::string tag(begun.substr(begun.rfind('.') + 1));
+        if (name.compare(1, oldest.size(), oldest) < 0 || (tag != platform::processTag() && !platform::processRunning(tag)))
             abandoned.push_back(it.path);
     }
     for (const fs::path& folder : abandoned) {
@@ -159,7 +172,11 @@ void removeAbandonedCopies(const fs::path& root, const std::tm& dayAgo)
 void pruneBackups(const fs::path& root, const std::tm& dayAgo)
 {
     removeAbandonedCopies(root, dayAgo);
-    const std::vector<Origin> copies = listOrigins(root);
+    // A copy that cannot be looked at now is neither counted nor removed: the next export prunes.
+    std::string failure;
+    const std::vector<Origin> copies = listOrigins(root, failure);
+    if (!failure.empty())
+        return;
     for (std::size_t i = kBackupsKept; i < copies.size(); ++i) {
         // A copy that cannot be deleted now goes at a later export; the new one is complete.
         std::error_code ignored;
@@ -201,15 +218,19 @@ std::optional<fs::path> backupExchangeTables(const fs::path& exchange, const fs:
                                              std::span<const std::string_view> tables, const fs::path& root)
 {
     platform::FileSystem& system = platform::fileSystem();
-    if (!platform::isFolder(exchange))
-        return std::nullopt; // the export says so in its own words
-    std::error_code ec;
-    const std::vector<fs::path> files = table_copy::filesOfTables(exchange, tables, ec);
     const auto failed = [&](const std::string& reason) {
         return Error(ErrorCode::BackupFailed, "No se puede hacer la copia de las tablas de " + utf8Path(exchange)
                                                   + " en " + utf8Path(root) + ": " + reason
                                                   + "; no se ha cambiado ninguna tabla");
     };
+    const platform::FileStatus place = system.status(exchange);
+    // A folder the system cannot tell about may hold tables: no table is touched without their copy.
+    if (place.type == platform::EntryType::Unknown)
+        throw failed("no se puede leer la carpeta de intercambio: " + reasonOf(place.error));
+    if (place.type != platform::EntryType::Folder)
+        return std::nullopt; // the export says so in its own words
+    std::error_code ec;
+    const std::vector<fs::path> files = table_copy::filesOfTables(exchange, tables, ec);
     if (ec)
         throw failed("no se puede leer la carpeta de intercambio: " + reasonOf(ec));
     if (files.empty())
@@ -279,7 +300,12 @@ std::optional<fs::path> backupExchangeTables(const fs::path& exchange, const fs:
 std::vector<BackupInfo> listBackups(const fs::path& root)
 {
     std::vector<BackupInfo> copies;
-    for (Origin& origin : listOrigins(root))
+    std::string failure;
+    std::vector<Origin> origins = listOrigins(root, failure);
+    // A list without a copy that is there would make another one the newest.
+    if (!failure.empty())
+        throw Error(ErrorCode::BackupFailed, "No se pueden leer las copias de las tablas: " + failure);
+    for (Origin& origin : origins)
         copies.push_back(std::move(origin.info));
     return copies;
 }

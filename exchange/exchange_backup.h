@@ -43,7 +43,8 @@ std::optional<std::filesystem::path> backupExchangeTables(const std::filesystem:
                                                           std::span<const std::string_view> tables,
                                                           const std::filesystem::path& root);
 
-// The complete copies under root, newest first; none when root does not exist.
+// The complete copies under root, newest first; none when root does not exist. Throws
+// Error(BackupFailed) when root or a copy's origin cannot be read: the list would lack it.
 std::vector<BackupInfo> listBackups(const std::filesystem::path& root);
 
 // The base name a table file stands for: "asignomt.dbf" is "ASIGNOMT".

@@ -10,7 +10,8 @@ namespace enlazio {
 
 // Throws Error(ExchangeBusy) when another run, of this program or another copy of it,
 // holds the folder. A folder that cannot hold the lock file (missing, read-only) is left
-// to the run itself, which reports it in its own words.
+// to the run itself, which reports it in its own words. Once held, the hidden files a run
+// that died left in the folder (a table being rebuilt or put back) are removed.
 class ExchangeRunLock {
 public:
     explicit ExchangeRunLock(const std::filesystem::path& exchange);

@@ -25,9 +25,11 @@ using table_copy::openHeld;
 std::vector<std::string> restoreBackup(const BackupInfo& backup, const fs::path& exchange,
                                        const fs::path& keepCurrentIn)
 {
-    if (!platform::isFolder(exchange))
-        throw Error(ErrorCode::BackupFailed, "No se puede restaurar la copia en " + utf8Path(exchange)
-                                                 + ": no existe la carpeta");
+    const platform::FileStatus place = platform::fileSystem().status(exchange);
+    if (place.type != platform::EntryType::Folder)
+        throw Error(ErrorCode::BackupFailed, "No se puede restaurar la copia en " + utf8Path(exchange) + ": "
+                                                 + (place.type == platform::EntryType::Unknown ? place.error.message()
+                                                                                                : "no existe la carpeta"));
     const ExchangeRunLock lock(exchange);
 
     std::vector<std::string> tables;

@@ -11,6 +11,7 @@
 #include "platform/windows_paths.h"
 #include "report/error.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -34,11 +35,39 @@ TableFiles findTableFiles(const fs::path& folder, std::string_view name, std::er
     return found;
 }
 
-void createTable(const fs::path& folder, std::string_view name, const TableLayout& layout)
+namespace {
+
+bool hasSuffixIgnoringCase(std::string_view name, std::string_view suffix)
+{
+    return name.size() >= suffix.size() && equalsIgnoringAsciiCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
+// ".ASIGT.DBF.4242.nueva" (a table being rebuilt) or ".ASIGT.DBF.4242-….tmp" (a table or its
+// index being put back from a copy): what a run writes into the folder before it is named.
+bool isWorkFileOfATable(std::string_view name)
+{
+    if (!name.starts_with('.'))
+        return false;
+    const bool work = name.ends_with(".nueva") || name.ends_with(".tmp");
+    if (!work)
+        return false;
+    name.remove_suffix(name.ends_with(".nueva") ? 6 : 4);
+    const std::size_t tag = name.rfind('.');
+    return tag != std::string_view::npos
+        && (hasSuffixIgnoringCase(name.substr(0, tag), ".DBF") || hasSuffixIgnoringCase(name.substr(0, tag), ".MDX"));
+}
+
+} // namespace
+
+void rebuildTable(const fs::path& folder, std::string_view name, const TableLayout& layout,
+                  const std::function<void(const fs::path& fresh)>& fill)
 {
     const std::string base = baseName(name);
     const fs::path target = folder / (base + ".DBF");
-    if (!platform::isFolder(folder))
+    const platform::FileStatus place = platform::fileSystem().status(folder);
+    if (place.type == platform::EntryType::Unknown)
+        throw Error(ErrorCode::TableIo, "No se puede crear la tabla " + utf8Path(target) + ": " + place.error.message());
+    if (place.type != platform::EntryType::Folder)
         throw Error(ErrorCode::TableIo,
                     "No se puede crear la tabla " + utf8Path(target) + ": no existe la carpeta " + utf8Path(folder));
 
@@ -51,7 +80,7 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
         throw Error(ErrorCode::TableIo, "No se puede leer la carpeta " + utf8Path(folder) + ": " + ec.message());
 
     // A table file made read-only stays as it is, as the timetable program's engine would
-    // leave it, rather than be deleted (the folder's permission would allow that).
+    // leave it, rather than be replaced (the folder's permission would allow that).
     dbf::FileSystem& io = dbf::fileSystem();
     for (const fs::path& table : tables) {
         if (io.isReadOnly(table))
@@ -73,30 +102,69 @@ void createTable(const fs::path& folder, std::string_view name, const TableLayou
             throw heldElsewhere(table);
         }
     }
-    // The new table is written beside the old one first, so that a table that cannot be
-    // written (a full disk) leaves the old one as it was instead of nothing.
+    // Where names ignore letter case, NAME.DBF may be the old table under another spelling
+    // ("asignomt.dbf"). A rename over it keeps that spelling on some systems, so it goes first
+    // and the new table takes NAME.DBF: only then is there a moment without the table.
+    std::vector<fs::path> otherSpellings;
+    for (const fs::path& table : tables)
+        if (table != target && platform::sameFile(table, target))
+            otherSpellings.push_back(table);
+    // The new table is written whole beside the old one and put in its place in one step:
+    // a failure (a full disk) or a run that dies on the way leaves the old table as it was.
     const fs::path fresh = folder / ("." + base + ".DBF." + platform::processTag() + ".nueva");
-    dbf::createFile(fresh, descriptors, kAnsiLanguageDriver, io, utf8Path(target));
-    // Let go just before the old files go: Windows deletes no file that a handle holds, ours
-    // included. The run's lock on the exchange folder keeps other runs of the tool out.
-    held.clear();
     try {
-        for (const auto& group : {tables, indexes})
-            for (const fs::path& file : group) {
-                dbf::IoError error;
-                if (!io.remove(file, error)) {
-                    if (error.inUse)
-                        throw heldElsewhere(file);
-                    throw Error(ErrorCode::TableIo, "No se puede borrar " + utf8Path(file) + ": " + error.reason);
-                }
-            }
+        dbf::createFile(fresh, descriptors, kAnsiLanguageDriver, io, utf8Path(target));
+        fill(fresh);
+        // Let go just before the rename: Windows replaces no file that a handle holds, ours
+        // included. The run's lock on the exchange folder keeps other runs of the tool out.
+        held.clear();
         dbf::IoError error;
-        if (!io.replace(fresh, target, error))
+        for (const fs::path& table : otherSpellings) {
+            if (!io.remove(table, error)) {
+                if (error.inUse)
+                    throw heldElsewhere(table);
+                throw Error(ErrorCode::TableIo, "No se puede borrar " + utf8Path(table) + ": " + error.reason);
+            }
+        }
+        if (!io.replace(fresh, target, error)) {
+            if (error.inUse)
+                throw heldElsewhere(target);
             throw Error(ErrorCode::TableIo, "No se puede crear la tabla " + utf8Path(target) + ": " + error.reason);
+        }
     } catch (...) {
         dbf::IoError ignored;
         io.remove(fresh, ignored);
         throw;
+    }
+    // The other spellings and the old index go once the new table is in place, so that no
+    // moment leaves the timetable program without the table.
+    for (const auto& group : {tables, indexes})
+        for (const fs::path& file : group) {
+            if (file == target || std::find(otherSpellings.begin(), otherSpellings.end(), file) != otherSpellings.end()
+                || platform::sameFile(file, target))
+                continue;
+            dbf::IoError error;
+            if (!io.remove(file, error)) {
+                if (error.inUse)
+                    throw heldElsewhere(file);
+                throw Error(ErrorCode::TableIo, "No se puede borrar " + utf8Path(file) + ": " + error.reason);
+            }
+        }
+}
+
+void createTable(const fs::path& folder, std::string_view name, const TableLayout& layout)
+{
+    rebuildTable(folder, name, layout, [](const fs::path&) {});
+}
+
+void removeAbandonedTableFiles(const fs::path& folder)
+{
+    std::error_code ec;
+    for (const platform::FolderEntry& it : platform::fileSystem().list(folder, ec)) {
+        if (it.folder || !isWorkFileOfATable(utf8Path(it.path.filename())))
+            continue;
+        platform::IoError ignored; // one that cannot go now goes at a later run
+        platform::fileSystem().remove(it.path, ignored);
     }
 }
 

@@ -23,8 +23,9 @@ std::size_t tramosRecords(const SectionEntries& tramos, RecordSink& table);
 
 using RecordsOf = std::size_t (*)(const SectionEntries&, RecordSink&);
 
-// Rebuilds the table in the exchange folder and writes the section's records into it; the
-// table is closed also when a record fails, holding those posted before.
+// Rebuilds the table in the exchange folder with the section's records, written whole beside
+// the old one and renamed over it: a failure of the disk leaves the old table; a record the
+// data stops (an integer that is none) leaves the table holding those posted before.
 std::size_t writeTable(const std::filesystem::path& exchange, std::string_view table, const TableLayout& layout,
                        RecordsOf records, const SectionEntries& section);
 

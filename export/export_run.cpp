@@ -16,19 +16,43 @@
 #include "platform/utf8_path.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <system_error>
 
 namespace enlazio {
+namespace {
+
+// What a table's file can fail with while it is written, as opposed to a rule of the data.
+bool isFileFailure(ErrorCode code)
+{
+    return code == ErrorCode::TableIo || code == ErrorCode::TableLocked || code == ErrorCode::TableFormat
+        || code == ErrorCode::FileNotFound;
+}
+
+} // namespace
 
 std::size_t writeTable(const std::filesystem::path& exchange, std::string_view name, const TableLayout& layout,
                        RecordsOf records, const SectionEntries& section)
 {
-    createTable(exchange, name, layout);
-    TableWriter table(exchange, std::string(name));
-    table.open();
-    const std::size_t written = records(section, table);
-    table.close();
+    std::size_t written = 0;
+    std::exception_ptr ruleStop;
+    rebuildTable(exchange, name, layout, [&](const std::filesystem::path& fresh) {
+        TableWriter table(exchange, std::string(name), fresh);
+        table.open();
+        try {
+            written = records(section, table);
+        } catch (const Error& error) {
+            // A stop the data decides (minutes that are no integer) keeps the records posted
+            // before it, in place, as it always has; one of the disk keeps the old table.
+            if (isFileFailure(error.code()))
+                throw;
+            ruleStop = std::current_exception();
+        }
+        table.close();
+    });
+    if (ruleStop)
+        std::rethrow_exception(ruleStop);
     return written;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 
 #include "platform/file_system.h"
+#include "platform/process_tag.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,27 @@ struct ReplacingFile::Impl {
     std::string reason;
 
     explicit Impl(FileSystem& system) : fs(system) {}
+
+    // The hidden files of this target that a run which died left beside it: the process
+    // their name carries is gone. One that cannot go now goes another time.
+    void removeAbandoned()
+    {
+        const std::string prefix = hiddenTemporaryName(target, "");
+        const std::string stem = prefix.substr(0, prefix.size() - 4); // ".name."
+        std::error_code ec;
+        for (const FolderEntry& it : fs.list(target.parent_path(), ec)) {
+            const std::string name = utf8Path(it.path.filename());
+            if (it.folder || !name.starts_with(stem) || !name.ends_with(".tmp"))
+                continue;
+            const std::string unique = name.substr(stem.size(), name.size() - stem.size() - 4);
+            const std::size_t dash = unique.find('-');
+            const std::string tag = unique.substr(0, dash);
+            if (dash == std::string::npos || tag == processTag() || processRunning(tag))
+                continue;
+            IoError ignored;
+            fs.remove(it.path, ignored);
+        }
+    }
 
     void fail(const std::string& why)
     {
@@ -50,12 +72,15 @@ ReplacingFile::ReplacingFile(const std::filesystem::path& target, Replace how)
             permissions = status.permissions;
     }
 
-    // A name nobody has taken, tried afresh while another file has it.
+    self.removeAbandoned();
+    // A name nobody has taken, tried afresh while another file has it; it carries the
+    // process's number, so that a later run knows when the process that made it is gone.
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     IoError error;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string unique = std::to_string(random()) + "-" + std::to_string(counter++);
+        const std::string unique
+            = processTag() + "-" + std::to_string(random()) + "-" + std::to_string(counter++);
         const std::filesystem::path candidate
             = self.target.parent_path() / pathFromUtf8(hiddenTemporaryName(self.target, unique));
         error = IoError {};

@@ -21,7 +21,8 @@ enum class Replace {
 
 // A new, hidden file in the target's folder. commit() flushes it to the disk and renames it
 // over the target; until then the target keeps its old content, and a file never committed
-// is removed when this goes. Everything goes through the current file system.
+// is removed when this goes. Everything goes through the current file system. Hidden files of
+// the same target left by a run that died (its process gone) are removed first.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::filesystem::path& target, Replace how = Replace::Name);
@@ -49,7 +50,7 @@ private:
 };
 
 // "name" in the folder of a file being replaced: ".name.<unique>.tmp", out of the way of
-// the programs that list the folder.
+// the programs that list the folder; unique begins with the process's number and a '-'.
 inline std::string hiddenTemporaryName(const std::filesystem::path& target, const std::string& unique)
 {
     // Appended rather than "." + name: GCC 12 warns falsely (-Wrestrict) on that form.

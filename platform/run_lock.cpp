@@ -29,7 +29,12 @@ Attempt lockOnce(FileSystem& fs, const std::filesystem::path& file, std::unique_
     if (!opened)
         // A file being removed by the run that ends refuses new openings for a moment.
         return error.beingRemoved ? Attempt::Stale : Attempt::Failed;
-    switch (opened->lockFirstByte()) {
+    LockResult locked = opened->lockFirstByte();
+    // A lock refused by an error rather than by another run is tried once more: a passing
+    // failure must not leave the run unguarded, nor the lock file behind it.
+    if (locked == LockResult::Failed)
+        locked = opened->lockFirstByte();
+    switch (locked) {
     case LockResult::Held: break;
     case LockResult::Busy: return Attempt::Busy;
     // A file system without locks cannot guard the runs; they go on as before.
@@ -66,9 +71,14 @@ FolderRunLock::~FolderRunLock()
     if (!m_impl->handle)
         return;
     // Removed while still locked, so that the folder is left as the run found it; a run
-    // that opened the old file meanwhile sees it is gone once it gets the lock.
-    IoError ignored;
-    m_impl->fs.remove(m_impl->file, ignored);
+    // that opened the old file meanwhile sees it is gone once it gets the lock. A removal
+    // that fails is tried again; a file that still stays holds no lock once the handle is
+    // closed, and the next run takes it and removes it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        IoError error;
+        if (m_impl->fs.remove(m_impl->file, error))
+            break;
+    }
     m_impl->handle.reset();
 }
 

@@ -51,7 +51,8 @@ bool fileExists(const fs::path& path)
 {
     if (path.empty())
         return false;
-    return platform::isRegularFile(path);
+    const platform::EntryType type = platform::fileSystem().status(path).type;
+    return type == platform::EntryType::File || type == platform::EntryType::Unknown;
 }
 
 } // namespace enlazio

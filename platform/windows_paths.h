@@ -34,7 +34,9 @@ std::filesystem::path exchangeFolder();
 // The way Windows compares file names, and the tool its verbs and INI names.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
-// True only for an existing regular file (a folder or an empty path gives false).
+// True for an existing regular file (a folder or an empty path gives false), and for a path
+// the system could not tell about (an I/O error): that is no proof that the file is missing,
+// and opening it tells the user the reason.
 bool fileExists(const std::filesystem::path& path);
 
 } // namespace enlazio

@@ -5,6 +5,7 @@
 
 #include "dbase/dbf_format.h"
 #include "report/error.h"
+#include "platform/process_tag.h"
 #include "platform/utf8_path.h"
 #include "temp_folder.h"
 
@@ -211,20 +212,24 @@ TEST_F(ExchangeBackup, KeepsTheLastTenNewestFirst)
     EXPECT_EQ(entries(root), kBackupsKept) << "older copies are still there";
 }
 
-TEST_F(ExchangeBackup, AHalfCopyLeftByARunThatDiedGoesADayLater)
+TEST_F(ExchangeBackup, AHalfCopyLeftByARunThatDiedGoes)
 {
     put("ASIGT.DBF", "asignaciones");
-    // Hidden folders named by the local time they began, as the copies being made are.
+    // Hidden folders named by the local time they began and the process making them, as the
+    // copies being made are: a day old, or of a process that is gone, they were left by a run
+    // that died; this process's own is still being made.
     const std::time_t now = std::time(nullptr);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
     const fs::path dead = root / ".20200101-000000-centro.4242.tmp";
-    const fs::path running = root / (std::string(".") + stamp + "-centro.4343.tmp");
+    const fs::path gone = root / (std::string(".") + stamp + "-centro.99999999.tmp"); // no process has it
+    const fs::path running = root / (std::string(".") + stamp + "-otro." + platform::processTag() + ".tmp");
     const fs::path other = root / ".20200101-000000-nota";
-    for (const fs::path& folder : {dead, running, other})
+    for (const fs::path& folder : {dead, gone, running, other})
         fs::create_directories(folder);
     backup();
     EXPECT_FALSE(fs::exists(dead));
+    EXPECT_FALSE(fs::exists(gone)) << "a copy whose process is gone stayed";
     EXPECT_TRUE(fs::exists(running)) << "a copy still being made went";
     EXPECT_TRUE(fs::exists(other)) << "a folder that is no copy of ours went";
     EXPECT_EQ(listBackups(root).size(), 1u);

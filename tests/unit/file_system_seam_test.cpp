@@ -4,6 +4,7 @@
 #include "export/conversions.h"
 #include "import/result_document.h"
 #include "platform/file_system.h"
+#include "platform/process_tag.h"
 #include "platform/run_lock.h"
 #include "platform/utf8_path.h"
 #include "report/error.h"
@@ -330,7 +331,9 @@ TEST_F(FileSystemSeam, ExportTakesEveryStepThroughTheCurrentFileSystem)
     for (const std::string& table : kTables) {
         SCOPED_TRACE(table);
         EXPECT_TRUE(recorder.saw("replace", exchange / (table + ".DBF")));
-        EXPECT_TRUE(recorder.saw("write", exchange / (table + ".DBF")));
+        // Written whole under a hidden name, which the replace puts in the table's place.
+        EXPECT_TRUE(recorder.saw("write", exchange / ("." + table + ".DBF." + platform::processTag() + ".nueva")));
+        EXPECT_TRUE(recorder.made().count(normal(exchange / (table + ".DBF"))));
         EXPECT_TRUE(recorder.made().count(normal(kept[0].folder / (table + ".DBF"))));
     }
     expectNothingAroundTheSeam(before, recorder);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: ReplacingFile: a large file arrives whole and in order over its target, an abandoned one leaves the target as it was.
 #include "platform/atomic_file.h"
+#include "platform/process_tag.h"
 
 #include "temp_folder.h"
 
@@ -15,6 +16,7 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using enlazio::platform::hiddenTemporaryName;
 using enlazio::platform::ReplacingFile;
 
 namespace {
@@ -86,4 +88,24 @@ TEST(ReplacingFile, AbandonedFileLeavesTheTargetAsItWasAndNoTrace)
     }
     EXPECT_EQ(contentOf(target), "el resultado anterior");
     EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+// What a run that died left beside the target goes with the next replacement; the hidden file
+// of a live process, and another target's, stay.
+TEST(ReplacingFile, HiddenFileOfAProcessThatIsGoneGoesWithTheNextReplacement)
+{
+    enlazio::testutil::TempFolder folder;
+    const fs::path target = folder.write("Aularis.ini", "[Transformadores]\r\n");
+    const std::string own = enlazio::platform::processTag();
+    const fs::path gone = folder.write(hiddenTemporaryName(target, "99999999-1-0"), "medio escrito");
+    const fs::path live = folder.write(hiddenTemporaryName(target, own + "-1-0"), "en curso");
+    const fs::path other = folder.write(hiddenTemporaryName(folder.path() / "otro.xml", "99999999-1-0"), "de otro");
+    ReplacingFile file(target);
+    ASSERT_TRUE(file.opened()) << file.reason();
+    ASSERT_TRUE(file.write("nuevo", 5) && file.commit()) << file.reason();
+    EXPECT_EQ(contentOf(target), "nuevo");
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(entriesIn(folder.path()), 3u);
 }

@@ -57,3 +57,15 @@ set_tests_properties(windows.cli.paginas_de_codigos PROPERTIES
   TIMEOUT 600
   SKIP_RETURN_CODE 77
   ENVIRONMENT "ENLAZIO_CLI_EXE=$<TARGET_FILE:enlazio-cli>;ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;ENLAZIO_SHARED_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata")
+
+# The fault sweep of the export, the import and the Aularis.ini write, the Windows programs under Wine.
+if(TARGET enlazio-fallos)
+  foreach(command IN ITEMS exportar importar ini)
+    add_test(NAME windows.barrido.${command}
+             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/cmake/sweep_cli.py ${command})
+    set_tests_properties(windows.barrido.${command} PROPERTIES
+      LABELS "windows;cli"
+      TIMEOUT 600
+      ENVIRONMENT "ENLAZIO_FALLOS=$<TARGET_FILE:enlazio-fallos>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
+  endforeach()
+endif()
