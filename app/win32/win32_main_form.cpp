@@ -6,6 +6,7 @@
 #include "app/win32/accessible_control.h"
 #include "app/win32/centre_window.h"
 #include "app/win32/gradient_fill.h"
+#include "app/win32/high_contrast.h"
 #include "app/win32/resource_ids.h"
 #include "platform/win32/system_error.h"
 
@@ -56,14 +57,6 @@ const Label kLabels[] = {
       DT_WORDBREAK, accessible::kImportTitle },
     { kLabel1, L"Enlazia V-2.5", 0 + 8, 168 + 72, 165, 13, LabelFont::Version, DT_SINGLELINE, accessible::kVersion },
 };
-
-bool systemAsksHighContrast()
-{
-    HIGHCONTRASTW contrast {};
-    contrast.cbSize = sizeof contrast;
-    return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) != FALSE
-        && (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
 
 HWND hostFromHandle(std::uint32_t handle)
 {
