@@ -1,13 +1,42 @@
 // SPDX-License-Identifier: MIT
-// Purpose: grabs an X window into a PNG and prints its size and the colours of the pixels asked for.
+// Purpose: grabs an X window into a PNG and prints its size and the colours of the pixels and rectangles asked for.
 #include <QApplication>
+#include <QColor>
 #include <QImage>
+#include <QMap>
 #include <QPixmap>
+#include <QRect>
 #include <QScreen>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
-// grab_window <window id hex> <out.png> [x,y ...]
+namespace {
+
+// Every colour inside the rectangle, the most frequent first, joined by commas.
+QString rectangleColours(const QImage& image, const QRect& area)
+{
+    QMap<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) & RGB_MASK];
+    std::vector<std::pair<int, QRgb>> byCount;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        byCount.emplace_back(-it.value(), it.key());
+    std::sort(byCount.begin(), byCount.end());
+    QStringList names;
+    for (const auto& [count, colour] : byCount)
+        names << QColor(colour).name();
+    return names.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// grab_window <window id hex> <out.png> [x,y | x,y,width,height ...]
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -29,9 +58,13 @@ int main(int argc, char** argv)
     std::printf("%dx%d\n", image.width(), image.height());
     for (int i = 3; i < argc; ++i) {
         const QStringList xy = QString::fromLocal8Bit(argv[i]).split(QLatin1Char(','));
-        if (xy.size() != 2)
+        if (xy.size() == 4)
+            std::printf("%s\n", qPrintable(rectangleColours(
+                                     image, QRect(xy[0].toInt(), xy[1].toInt(), xy[2].toInt(), xy[3].toInt()))));
+        else if (xy.size() == 2)
+            std::printf("%s\n", qPrintable(image.pixelColor(xy[0].toInt(), xy[1].toInt()).name()));
+        else
             return 2;
-        std::printf("%s\n", qPrintable(image.pixelColor(xy[0].toInt(), xy[1].toInt()).name()));
     }
     return 0;
 }

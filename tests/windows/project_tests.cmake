@@ -38,12 +38,15 @@ if(TARGET enlazio)
   target_link_options(accessibility_reader PRIVATE -municode)
   target_link_libraries(accessibility_reader PRIVATE oleacc oleaut32 ole32 gdi32 user32)
   enlazio_warnings(accessibility_reader)
+  # The window as a system in high contrast shows it: Wine never turns the setting on. For the
+  # tests only, never installed.
+  enlazio_win32_window(enlazio-contraste ${PROJECT_SOURCE_DIR}/tests/support/high_contrast_on.cpp)
   add_test(NAME windows.window
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gui/with_xvfb.sh bash ${CMAKE_CURRENT_LIST_DIR}/window_tests.sh)
   set_tests_properties(windows.window PROPERTIES
     LABELS "windows;gui"
     TIMEOUT 600
-    ENVIRONMENT "ENLAZIO_EXE=$<TARGET_FILE:enlazio>;ENLAZIO_FORM_TEST_EXE=$<TARGET_FILE:form_test>;ENLAZIO_WINDOW_HOST_EXE=$<TARGET_FILE:window_host>;ENLAZIO_ACCESSIBILITY_READER_EXE=$<TARGET_FILE:accessibility_reader>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-gui;ENLAZIO_LINUX_BUILD=${ENLAZIO_LINUX_BUILD};ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out")
+    ENVIRONMENT "ENLAZIO_EXE=$<TARGET_FILE:enlazio>;ENLAZIO_CONTRAST_EXE=$<TARGET_FILE:enlazio-contraste>;ENLAZIO_FORM_TEST_EXE=$<TARGET_FILE:form_test>;ENLAZIO_WINDOW_HOST_EXE=$<TARGET_FILE:window_host>;ENLAZIO_ACCESSIBILITY_READER_EXE=$<TARGET_FILE:accessibility_reader>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-gui;ENLAZIO_LINUX_BUILD=${ENLAZIO_LINUX_BUILD};ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out")
 endif()
 if(TARGET enlazio)
   add_test(NAME windows.window_imports COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_imports.sh $<TARGET_FILE:enlazio>)

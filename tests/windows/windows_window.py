@@ -3,7 +3,8 @@
 # Purpose: enlazio.exe under Wine, embedded in a host window of ours as the timetable program does it, and stand-alone.
 """Usage: windows_window.py   (on an X display: run it through tests/gui/with_xvfb.sh)
 
-Environment: ENLAZIO_EXE (enlazio.exe), ENLAZIO_WINDOW_HOST_EXE (window_host.exe), ENLAZIO_SOURCE_DIR,
+Environment: ENLAZIO_EXE (enlazio.exe), ENLAZIO_CONTRAST_EXE (its test copy that finds high contrast on),
+ENLAZIO_WINDOW_HOST_EXE (window_host.exe), ENLAZIO_SOURCE_DIR,
 ENLAZIO_WINE_RUN (scripts/wine-run.sh), ENLAZIO_ACCESSIBILITY_READER_EXE (accessibility_reader.exe), WINEPREFIX (the window tests' own prefix), and optionally
 ENLAZIO_LINUX_BUILD (its window grabber takes the screenshot) and ENLAZIO_TEST_OUT.
 The cases share drive C: of that prefix, so they run one after another in one test.
@@ -14,6 +15,7 @@ import subprocess
 import sys
 
 EXE = os.environ["ENLAZIO_EXE"]
+CONTRAST_EXE = os.environ["ENLAZIO_CONTRAST_EXE"]
 HOST_EXE = os.environ["ENLAZIO_WINDOW_HOST_EXE"]
 READER_EXE = os.environ["ENLAZIO_ACCESSIBILITY_READER_EXE"]
 SOURCE = os.environ["ENLAZIO_SOURCE_DIR"]
@@ -21,6 +23,8 @@ WINE_RUN = os.environ["ENLAZIO_WINE_RUN"]
 PREFIX = os.environ["WINEPREFIX"]
 LINUX_BUILD = os.environ.get("ENLAZIO_LINUX_BUILD", "")
 OUT = os.environ.get("ENLAZIO_TEST_OUT", "")
+# The Linux build's window grabber takes the screenshots.
+GRAB = os.path.join(LINUX_BUILD, "tests", "enlazio_test_grab_window") if LINUX_BUILD else ""
 DRIVE_C = os.path.join(PREFIX, "drive_c")
 ATEMP = os.path.join(DRIVE_C, "ATEMP")
 SAMPLE = os.path.join(SOURCE, "tests", "gui", "data", "servicio.xml")
@@ -56,12 +60,12 @@ def fresh_drive():
         broken.write('<SERVICIO><SALIDAS><listasal seq="MATERIAS">')
 
 
-def install(case):
+def install(case, program=EXE):
     """A copy of enlazio.exe in a folder of its own on drive C:, with an Aularis.ini of Aularis's."""
     folder = os.path.join(DRIVE_C, "enlazio-prueba", case)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    shutil.copyfile(EXE, os.path.join(folder, "enlazio.exe"))
+    shutil.copyfile(program, os.path.join(folder, "enlazio.exe"))
     with open(os.path.join(folder, "Aularis.ini"), "wb") as ini:
         ini.write(INI.format(7).encode("ascii"))
     return folder, "C:\\enlazio-prueba\\" + case + "\\enlazio.exe"
@@ -185,7 +189,7 @@ def case_standalone_cancel():
 
 
 def case_screenshot():
-    grab = os.path.join(LINUX_BUILD, "tests", "enlazio_test_grab_window") if LINUX_BUILD else ""
+    grab = GRAB
     if not (grab and os.access(grab, os.X_OK) and OUT):
         print("--- screenshot: sin ENLAZIO_LINUX_BUILD, sin captura")
         return
@@ -232,8 +236,8 @@ def read_window(mode):
     return out.splitlines()
 
 
-def start_standalone(case):
-    _, exe = install(case)
+def start_standalone(case, program=EXE):
+    _, exe = install(case, program)
     tool = subprocess.Popen([WINE_RUN, os.path.join(DRIVE_C, "enlazio-prueba", case, "enlazio.exe")],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     found = subprocess.run(["timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name",
@@ -285,7 +289,7 @@ def case_screen_reader():
 
 
 def case_scaled():
-    grab = os.path.join(LINUX_BUILD, "tests", "enlazio_test_grab_window") if LINUX_BUILD else ""
+    grab = GRAB
     try:
         for dpi in (144, 192):
             set_dpi(dpi)
@@ -308,8 +312,80 @@ def case_scaled():
         set_dpi(96)
 
 
+# The system's colours of the high-contrast case, none of them a colour the window paints itself.
+SYSTEM_COLOURS = {"Window": (0x10, 0x20, 0x30), "WindowText": (0xF0, 0xE0, 0x40),
+                  "ButtonFace": (0x30, 0x00, 0x40), "ButtonText": (0x40, 0xF0, 0xF0)}
+
+
+def hex_colour(rgb):
+    return "#" + "".join(f"{part:02x}" for part in rgb)
+
+
+def set_system_colours(values):
+    """Writes the prefix's system colours ("r g b", or None to remove one) in one registry import."""
+    lines = ["REGEDIT4", "", "[HKEY_CURRENT_USER\\Control Panel\\Colors]"]
+    lines += [f'"{name}"=' + ("-" if value is None else f'"{value}"') for name, value in values.items()]
+    with open(os.path.join(DRIVE_C, "colores.reg"), "w", encoding="ascii") as script:
+        script.write("\r\n".join(lines) + "\r\n")
+    subprocess.run([WINE_RUN, "regedit", "/S", "C:\\colores.reg"], capture_output=True, timeout=120, check=True)
+
+
+def system_colours():
+    """The prefix's present values of the colours the case sets."""
+    run = subprocess.run([WINE_RUN, "reg", "query", "HKCU\\Control Panel\\Colors"], capture_output=True, timeout=120)
+    found = {}
+    for line in run.stdout.decode("utf-8", "replace").splitlines():
+        parts = line.split(None, 2)
+        if len(parts) == 3 and parts[0] in SYSTEM_COLOURS and parts[1] == "REG_SZ":
+            found[parts[0]] = parts[2].strip()
+    return {name: found.get(name) for name in SYSTEM_COLOURS}
+
+
+def grab_standalone(case, program, points):
+    tool, window = start_standalone(case, program)
+    try:
+        subprocess.run(["sleep", "1"])
+        shot = os.path.join(OUT, f"window-windows-{case}.png")
+        samples = subprocess.run([GRAB, format(int(window), "x"), shot, *points], capture_output=True,
+                                 text=True).stdout.split()
+        print(f"--- {case}: {shot} {samples}")
+        return samples
+    finally:
+        tool.kill()
+        tool.wait()
+
+
+def case_high_contrast():
+    """The test copy finds high contrast on: panels and labels in the system's colours; enlazio.exe keeps its own."""
+    if not (GRAB and os.access(GRAB, os.X_OK) and OUT):
+        print("--- high contrast: sin ENLAZIO_LINUX_BUILD, sin captura")
+        return
+    os.makedirs(OUT, exist_ok=True)
+    window, text = (hex_colour(SYSTEM_COLOURS[name]) for name in ("Window", "WindowText"))
+    # Four panel edges, then the two titles and the version as rectangles. The buttons are the
+    # system's own, which Wine's visual style paints in colours of its own.
+    points = ["3,0", "3,84", "3,168", "3,264", "25,24,265,57", "324,24,305,57", "8,240,165,13"]
+    before = system_colours()
+    set_system_colours({name: " ".join(map(str, rgb)) for name, rgb in SYSTEM_COLOURS.items()})
+    try:
+        fresh_drive()
+        high = grab_standalone("contraste", CONTRAST_EXE, points)
+        plain = grab_standalone("sin-contraste", EXE, points)
+    finally:
+        set_system_colours(before)
+    check(len(high) == 8 and len(plain) == 8, f"high contrast: capturas {high} {plain}")
+    titles = [colours.split(",") for colours in high[5:8]]
+    check(high[:5] == ["632x266", window, window, window, window], f"high contrast: paneles {high[:5]}")
+    # Each label: its text in the window-text colour on the window colour, the version no longer red.
+    check(all(colours[0] == window and text in colours for colours in titles), f"high contrast: rótulos {titles}")
+    check("#ff0000" not in titles[2], f"high contrast: la versión sigue en rojo {titles[2]}")
+    # The program that ships, with the same system colours and contrast off: its gradients, its red version.
+    check(plain[:5] == ["632x266", "#ffeedd", "#ffffff", "#ccd8e6", "#c2cdfe"], f"sin contraste: paneles {plain[:5]}")
+    check("#ff0000" in plain[7].split(","), f"sin contraste: la versión no es roja {plain[7]}")
+
+
 CASES = [case_export, case_export_findings, case_import, case_missing, case_failure, case_standalone_cancel, case_screenshot,
-         case_screen_reader, case_scaled]
+         case_high_contrast, case_screen_reader, case_scaled]
 
 
 def main():
