@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
@@ -58,9 +59,15 @@ void QtDesktop::activateEmbedded() const
 {
     // A dialog that stood on its own leaves no window of ours active when it closes, and the
     // keys would go to whatever lies under the pointer: the embedded window, still shown,
-    // becomes active again and takes the keyboard back from the host.
-    if (hostWindow() != nullptr && m_mainWindow->isVisible())
-        m_mainWindow->activateWindow();
+    // becomes active again and takes the keyboard back from the host. Asked once the events
+    // waiting are done, and only if no other dialog has opened by then (a run's message right
+    // after its file dialog): activated under that one, it would take its keys.
+    if (hostWindow() == nullptr || m_mainWindow == nullptr)
+        return;
+    QTimer::singleShot(0, m_mainWindow, [window = m_mainWindow] {
+        if (window != nullptr && window->isVisible() && QApplication::activeModalWidget() == nullptr)
+            window->activateWindow();
+    });
 }
 
 void QtDesktop::runMessageBox(int icon, const QString& text, const QString& details)

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -185,8 +186,9 @@ bool TMForm::event(QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::ThemeChange || type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange)
         followContrast();
-    // Active again inside the host (clicked, or its message box gone): the keys come back to us.
-    if (type == QEvent::WindowActivate && m_hostWatch)
+    // Active again inside the host (clicked, or its message box gone): the keys come back to
+    // us, unless one of our dialogs is up and holds them.
+    if (type == QEvent::WindowActivate && m_hostWatch && QApplication::activeModalWidget() == nullptr)
         m_hostWatch->takeKeyboardFocus();
     return QWidget::event(event);
 }
