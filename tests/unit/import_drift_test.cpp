@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -114,6 +115,15 @@ const DriftCase kCases[] = {
      {{"secciones_ilegibles", "", 0, {"'abc' no es un valor entero válido", "no se comprueban"}}}},
 };
 
+// Every field of each finding, one line each, to compare two checks whole.
+std::string described(const std::vector<Finding>& findings)
+{
+    std::string out;
+    for (const Finding& f : findings)
+        out += f.kind + "|" + f.table + "|" + std::to_string(f.position) + "|" + f.message + "\n";
+    return out;
+}
+
 class ImportDrift : public ::testing::TestWithParam<DriftCase> {
 protected:
     void SetUp() override
@@ -184,12 +194,6 @@ TEST_P(ImportDrift, ReadingOnlyTheValuesItComparesChangesNoFinding)
     ServiceDocument::loadWithoutOutputPart(m_chosen, {}, &lean);
     ImportTables tables;
     const ResultPlan plan = planResult(tables, m_exchange);
-    const auto described = [](const std::vector<Finding>& findings) {
-        std::string out;
-        for (const Finding& f : findings)
-            out += f.kind + "|" + f.table + "|" + std::to_string(f.position) + "|" + f.message + "\n";
-        return out;
-    };
     const std::string expected = described(checkAgainstDocument(plan, whole));
     EXPECT_EQ(described(checkAgainstDocument(plan, lean)), expected);
     EXPECT_EQ(expected.empty(), GetParam().findings.empty());
@@ -225,14 +229,11 @@ TEST_P(ImportDrift, SectionsHandedOffWhileLoadingFindTheSame)
 
     ImportTables tables;
     const ResultPlan plan = planResult(tables, m_exchange);
-    const auto described = [](const std::vector<Finding>& findings) {
-        std::string out;
-        for (const Finding& f : findings)
-            out += f.kind + "|" + f.table + "|" + std::to_string(f.position) + "|" + f.message + "\n";
-        return out;
-    };
-    for (const std::string& text : {document, twice}) {
-        writeFile(m_chosen, text);
+    const std::pair<const char*, const std::string*> layouts[] = {{"in one section", &document},
+                                                                   {"in two sections", &twice}};
+    for (const auto& [layout, text] : layouts) {
+        SCOPED_TRACE(layout);
+        writeFile(m_chosen, *text);
         CollectedSections whole, handed;
         whole.kept = handed.kept = valuesTheCheckReads();
         ServiceDocument::loadWithoutOutputPart(m_chosen, {}, &whole);
@@ -247,7 +248,7 @@ TEST_P(ImportDrift, SectionsHandedOffWhileLoadingFindTheSame)
         EXPECT_EQ(handed.sections.asignaturas.entryCount(), 0u); // all of it went to the other thread
         EXPECT_TRUE(handed.sections.asignaturas.present());
         const std::string expected = described(checkAgainstDocument(plan, whole));
-        EXPECT_EQ(described(image.check(plan, handed)), expected) << (&text == &twice ? "in two sections" : "");
+        EXPECT_EQ(described(image.check(plan, handed)), expected);
         EXPECT_EQ(expected.empty(), GetParam().findings.empty());
     }
 }
