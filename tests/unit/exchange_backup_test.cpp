@@ -224,12 +224,16 @@ TEST_F(ExchangeBackup, AHalfCopyLeftByARunThatDiedGoes)
     const fs::path dead = root / ".20200101-000000-centro.4242.tmp";
     const fs::path gone = root / (std::string(".") + stamp + "-centro.99999999.tmp"); // no process has it
     const fs::path running = root / (std::string(".") + stamp + "-otro." + platform::processTag() + ".tmp");
+    // An earlier process with this one's number, as a run that died and the next one may have.
+    const std::string number = platform::processTag().substr(0, platform::processTag().find('_'));
+    const fs::path reused = root / (std::string(".") + stamp + "-centro." + number + "_1.tmp");
     const fs::path other = root / ".20200101-000000-nota";
-    for (const fs::path& folder : {dead, gone, running, other})
+    for (const fs::path& folder : {dead, gone, running, reused, other})
         fs::create_directories(folder);
     backup();
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_FALSE(fs::exists(gone)) << "a copy whose process is gone stayed";
+    EXPECT_FALSE(fs::exists(reused)) << "a copy of an earlier process with this number stayed";
     EXPECT_TRUE(fs::exists(running)) << "a copy still being made went";
     EXPECT_TRUE(fs::exists(other)) << "a folder that is no copy of ours went";
     EXPECT_EQ(listBackups(root).size(), 1u);
