@@ -33,6 +33,7 @@ DATA = os.path.join(SOURCE, "tests", "data", "export")
 TABLES = ["ASIGNOMT", "PROFT", "AULAT", "GRUPOST", "ASIGT", "DIASHORAST"]
 CRASH_STATUS = 86
 RUNS = 0  # programs started, for the summary
+UNSTARTED = 0  # of them, those Wine did not start
 # What the failing file system fails with: a full disk, an I/O error, access denied.
 REASONS = ("No space left on device", "Input/output error", "Permission denied")
 READ_KINDS = {"open-read", "read-stream", "read", "size", "close", "status", "read-link", "identity",
@@ -109,10 +110,17 @@ class World:
             env["ENLAZIO_FALLO"] = fault
         if record:
             env["ENLAZIO_FALLO_REGISTRO"] = native(record)
-        global RUNS
-        RUNS += 1
+        global RUNS, UNSTARTED
         command = ([WINE_RUN] if WINE_RUN else []) + [PROGRAM, *args]
-        return Run(subprocess.run(command, env=env, capture_output=True, timeout=300))
+        for attempt in range(3):
+            RUNS += 1
+            result = subprocess.run(command, env=env, capture_output=True, timeout=300)
+            # The program always tells its count of operations; a run under Wine that failed with
+            # nothing on either stream never got to start it (a rare hiccup of Wine's): run it again.
+            if not (WINE_RUN and result.returncode != 0 and not result.stdout and not result.stderr):
+                break
+            UNSTARTED += 1
+        return Run(result)
 
     def export(self, sample, what):
         shutil.copy(os.path.join(DATA, sample), self.document)
@@ -486,7 +494,8 @@ def main():
             points = command.sweep(modes)
             print(f"{command.name}: {command.operations} puntos de fallo ("
                   + ", ".join(f"{mode} en 1..{count}" for mode, count in points.items())
-                  + f"), {RUNS - started} programas, {time.monotonic() - began:.0f} s")
+                  + f"), {RUNS - started} programas, {time.monotonic() - began:.0f} s"
+                  + (f"; Wine no arrancó {UNSTARTED} y se repitieron" if UNSTARTED else ""))
             if command.failures:
                 return 1
     except Failure as failure:
