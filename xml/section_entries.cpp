@@ -118,6 +118,23 @@ void SectionEntries::addValue(std::optional<std::string_view> ansiDato, std::str
 
 void SectionEntries::addUtf8Value(std::optional<std::string_view> ansiDato, std::string_view utf8Text)
 {
+    // Most values are plain ASCII, the same bytes in Windows-1252: copied as they are.
+    unsigned char bits = 0;
+    for (const char c : utf8Text)
+        bits |= static_cast<unsigned char>(c);
+    if (bits < 0x80) {
+        if (!ansiDato && !m_entryStart.empty()) {
+            // The common case, kept lean: a value with no dato name of its own.
+            const std::size_t offset = m_arena.size();
+            checkArenaRoom(offset, utf8Text.size());
+            checkValueRoom(m_values.size());
+            m_arena.append(utf8Text);
+            m_values.push_back({static_cast<std::uint32_t>(offset), kNoDato});
+            return;
+        }
+        addValue(ansiDato, utf8Text);
+        return;
+    }
     const std::size_t offset = m_arena.size();
     m_arena.resize(offset + utf8Text.size());
     bool inexact = false;
@@ -135,7 +152,12 @@ void SectionEntries::addUtf8Value(std::optional<std::string_view> ansiDato, std:
 
 void SectionEntries::addLeftOutValue()
 {
-    pushValue(std::nullopt, m_arena.size());
+    if (m_entryStart.empty()) {
+        pushValue(std::nullopt, m_arena.size());
+        return;
+    }
+    checkValueRoom(m_values.size());
+    m_values.push_back({static_cast<std::uint32_t>(m_arena.size()), kNoDato});
 }
 
 void SectionEntries::pushValue(std::optional<std::string_view> ansiDato, std::size_t textOffset)

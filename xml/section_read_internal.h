@@ -34,10 +34,14 @@ struct InternedName {
     const char* text;
     const xmlChar* interned = nullptr;
 
-    bool names(const xmlChar* localname, const xmlChar* uri) const
+    bool names(const xmlChar* localname, const xmlChar* uri) const { return uri == nullptr && is(localname); }
+
+    // The parser hands names from its dictionary, so a name interned there is found by its
+    // pointer; a name from elsewhere is still compared as text, from its first letter on.
+    bool is(const xmlChar* name) const
     {
-        return uri == nullptr
-            && (localname == interned || std::strcmp(reinterpret_cast<const char*>(localname), text) == 0);
+        return name == interned
+            || (static_cast<char>(name[0]) == text[0] && std::strcmp(reinterpret_cast<const char*>(name), text) == 0);
     }
 };
 
@@ -67,11 +71,11 @@ struct Attributes {
     int count;          // those written in the document
     int withDefaults;   // and those the DTD adds
 
-    const xmlChar* const* find(const char* name) const
+    const xmlChar* const* find(const InternedName& name) const
     {
         for (int i = 0; i < count; ++i) {
             const xmlChar* const* attribute = items + 5 * i;
-            if (attribute[2] == nullptr && std::strcmp(reinterpret_cast<const char*>(attribute[0]), name) == 0)
+            if (attribute[2] == nullptr && name.is(attribute[0]))
                 return attribute;
         }
         return nullptr;
@@ -147,7 +151,11 @@ public:
         ++m_depth;
         if (m_document->dict != m_namesDictionary)
             internNames();
-        m_preserve.push_back(spaceOf(attributes, preserving()));
+        if (attributes.withDefaults > 0) {
+            const bool inherited = preserving();
+            if (const bool space = spaceOf(attributes, inherited); space != inherited)
+                m_spaceChanges.emplace_back(m_depth, space);
+        }
         // Each element decides its own state from its parent's, which is always the latest
         // element one level up; so the state needs no stack.
         switch (m_depth) {
@@ -172,10 +180,12 @@ public:
                 m_inValue = true;
                 m_keepValue = m_sectionKept->keeps(m_position);
                 m_hasDato = false;
-                if (const xmlChar* const* dato = attributes.find("dato")) {
+                if (const xmlChar* const* dato = attributes.find(m_dato)) {
                     // Read also when not kept: what the name refers to may refuse the document.
-                    const std::string_view name = attributeValue(dato);
-                    if (m_keepValue && m_sectionKept->datos) {
+                    const bool kept = m_keepValue && m_sectionKept->datos;
+                    const std::string_view name
+                        = kept || (m_declaresEntities && hasReference(dato)) ? attributeValue(dato) : std::string_view();
+                    if (kept) {
                         m_hasDato = true;
                         m_ansiDato.clear();
                         appendUtf8AsCodePage(m_ansiDato, name);
@@ -199,41 +209,70 @@ public:
         else if (m_handing && m_section != nullptr && ((m_depth == kEntry && m_inEntry && m_section->entryCount() >= kHandOffEntries)
                                || m_depth == kSection))
             handOff();
-        m_preserve.pop_back();
+        if (!m_spaceChanges.empty() && m_spaceChanges.back().first == m_depth)
+            m_spaceChanges.pop_back();
         --m_depth;
     }
 
     // Character data, white space included, in as many pieces as the parser likes. One run
     // of it is one text node of the document's tree: a run of XML blanks alone is dropped,
     // as the document's default load does, unless xml:space="preserve" holds.
-    void characters(const void* source, const xmlChar* text, int length)
+    [[gnu::always_inline]] void characters(const void* source, const xmlChar* text, int length)
     {
         ++m_events;
+        // Most text is the document's own and lies outside the values kept: only its size counts.
+        if (source == m_document && !m_keepValue) {
+            if (!m_inRun || source != m_runContext) {
+                endTextRun();
+                beginTextRun(source);
+            }
+            m_runLength += static_cast<std::size_t>(length);
+            if (m_runLength > kMaxTextBytes)
+                refuseLongText();
+            return;
+        }
+        anyCharacters(source, text, length);
+    }
+
+private:
+    void beginTextRun(const void* source)
+    {
+        m_inRun = true;
+        m_runContext = source;
+        m_runStart = m_valueText.size();
+        m_runLength = 0;
+        m_runBlank = true;
+    }
+
+    [[noreturn]] void refuseLongText() const
+    {
+        xml::throwUnreadable(m_file, line(),
+                             "un texto del documento pasa de " + std::to_string(kMaxTextBytes) +
+                                 " bytes, más de lo que se lee");
+    }
+
+    void anyCharacters(const void* source, const xmlChar* text, int length)
+    {
         const std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
         if (source != m_document)
             countExpanded(piece.size());
         if (!m_inRun || source != m_runContext) {
             endTextRun();
-            m_inRun = true;
-            m_runContext = source;
-            m_runStart = m_valueText.size();
-            m_runLength = 0;
-            m_runBlank = true;
+            beginTextRun(source);
         }
         // The document's tree refuses a text node past this size; so does this read, in or
         // out of a value.
         m_runLength += piece.size();
-        if (m_runLength > kMaxTextBytes) {
-            xml::throwUnreadable(m_file, line(),
-                                 "un texto del documento pasa de " + std::to_string(kMaxTextBytes) +
-                                     " bytes, más de lo que se lee");
-        }
+        if (m_runLength > kMaxTextBytes)
+            refuseLongText();
         if (!m_keepValue)
             return;
         if (m_runBlank && piece.find_first_not_of(" \t\n\r") != std::string_view::npos)
             m_runBlank = false;
         m_valueText.append(piece);
     }
+
+public:
 
     void cdata(const void* source, const xmlChar* text, int length)
     {
@@ -360,8 +399,12 @@ private:
 
     void internNames()
     {
+        // Without a DTD a reference can only be to a character or a predefined entity: the
+        // parser refuses any other, and those it accepts are always readable.
+        m_declaresEntities = m_document->myDoc == nullptr || m_document->myDoc->intSubset != nullptr
+                          || m_document->myDoc->extSubset != nullptr;
         m_namesDictionary = m_document->dict;
-        for (InternedName* name : {&m_servicio, &m_salidas, &m_listasal, &m_salida})
+        for (InternedName* name : {&m_servicio, &m_salidas, &m_listasal, &m_salida, &m_dato, &m_seq})
             name->interned = m_namesDictionary != nullptr
                 ? xmlDictLookup(m_namesDictionary, reinterpret_cast<const xmlChar*>(name->text), -1)
                 : nullptr;
@@ -370,7 +413,7 @@ private:
     int line() const { return m_document != nullptr ? xmlSAX2GetLineNumber(m_document) : 0; }
 
     // Whether xml:space="preserve" holds for the innermost open element.
-    bool preserving() const { return !m_preserve.empty() && m_preserve.back() != 0; }
+    bool preserving() const { return !m_spaceChanges.empty() && m_spaceChanges.back().second; }
 
     static std::string_view rawValue(const xmlChar* const* attribute)
     {
@@ -395,7 +438,7 @@ private:
 
     SectionEntries* sectionFor(Attributes attributes)
     {
-        const xmlChar* const* seq = attributes.find("seq");
+        const xmlChar* const* seq = attributes.find(m_seq);
         if (seq == nullptr)
             return nullptr;
         const std::string_view value = attributeValue(seq);
@@ -422,6 +465,11 @@ private:
         *m_section = SectionEntries();
         m_section->markPresent();
         m_handOff->take(m_sectionMember, std::move(block));
+    }
+
+    static bool hasReference(const xmlChar* const* attribute)
+    {
+        return std::memchr(attribute[3], '&', static_cast<std::size_t>(attribute[4] - attribute[3])) != nullptr;
     }
 
     // The value as the tree would hold it. Without entity substitution the parser keeps an
@@ -550,10 +598,13 @@ private:
     std::size_t m_expanded = 0;
 
     InternedName m_servicio{"SERVICIO"}, m_salidas{"SALIDAS"}, m_listasal{"listasal"}, m_salida{"salida"};
+    InternedName m_dato{"dato"}, m_seq{"seq"}; // attributes
     xmlDictPtr m_namesDictionary = nullptr; // where they are interned
+    bool m_declaresEntities = true;          // whether the document has a DTD
 
     int m_depth = -1;
-    std::vector<char> m_preserve; // per open element: whether xml:space="preserve" holds
+    // The open elements whose xml:space changes what holds: their depth, and whether it is "preserve".
+    std::vector<std::pair<int, bool>> m_spaceChanges;
     bool m_rootMatches = false;
     bool m_inOutputPart = false;
     SectionHandOff* m_handOff;

@@ -175,6 +175,22 @@ TEST(ServiceSections, BlanksUnderXmlSpacePreserveAreKept)
     EXPECT_EQ(valueText(folder, "<b>a</b> <b>b</b>", " xml:space=\"preserve\""), "a b");
 }
 
+// xml:space holds down to the element that says otherwise, and again after that element ends.
+TEST(ServiceSections, XmlSpaceHoldsUntilAnInnerElementSaysOtherwise)
+{
+    TempFolder folder;
+    const ServiceSections sections = readText(
+        folder, "<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\" xml:space=\"preserve\"><listasal>"
+                "<salida><b>a</b> <b>b</b></salida>"
+                "<salida xml:space=\"default\"><b>a</b> <b>b</b><i xml:space=\"preserve\"><b>c</b> <b>d</b></i></salida>"
+                "<salida><b>a</b> <b>b</b></salida>"
+                "</listasal></listasal></SALIDAS></SERVICIO>");
+    ASSERT_EQ(sections.materias.valueCount(0), 3u);
+    EXPECT_EQ(sections.materias.text(0, 0), "a b");
+    EXPECT_EQ(sections.materias.text(0, 1), "abc d");
+    EXPECT_EQ(sections.materias.text(0, 2), "a b");
+}
+
 TEST(ServiceSections, LongTextKeepsItsInnerBlanks)
 {
     // Long enough to reach the parser in many pieces: no piece of blanks may be lost.
