@@ -148,6 +148,15 @@ public:
         endTextRun();
         if (source != m_document)
             return; // an element inside an entity's content only carries text
+        if (m_inEntry && m_depth == kEntry && localname == m_salida.interned && uri == nullptr
+            && attributes.withDefaults == attributes.count && attributes.count <= 1
+            && (attributes.count == 0 || attributes.items[2] == nullptr)) {
+            // A value in an entry, with at most a name of its own and nothing in a namespace
+            // (so no xml:space): the path nearly every element of a document takes.
+            ++m_depth;
+            startValue(attributes.count == 1 && m_dato.is(attributes.items[0]) ? attributes.items : nullptr);
+            return;
+        }
         ++m_depth;
         if (m_document->dict != m_namesDictionary)
             internNames();
@@ -176,25 +185,30 @@ public:
             }
             break;
         case kValue:
-            if (m_inEntry && m_salida.names(localname, uri)) {
-                m_inValue = true;
-                m_keepValue = m_sectionKept->keeps(m_position);
-                m_hasDato = false;
-                if (const xmlChar* const* dato = attributes.find(m_dato)) {
-                    // Read also when not kept: what the name refers to may refuse the document.
-                    const bool kept = m_keepValue && m_sectionKept->datos;
-                    const std::string_view name
-                        = kept || (m_declaresEntities && hasReference(dato)) ? attributeValue(dato) : std::string_view();
-                    if (kept) {
-                        m_hasDato = true;
-                        m_ansiDato.clear();
-                        appendUtf8AsCodePage(m_ansiDato, name);
-                    }
-                }
-            }
+            if (m_inEntry && m_salida.names(localname, uri))
+                startValue(attributes.find(m_dato));
             break;
         default:
             break;
+        }
+    }
+
+    void startValue(const xmlChar* const* dato)
+    {
+        m_inValue = true;
+        m_keepValue = m_sectionKept->keeps(m_position);
+        m_hasDato = false;
+        if (dato == nullptr)
+            return;
+        // Read also when not kept: what the name refers to may refuse the document.
+        const bool kept = m_keepValue && m_sectionKept->datos;
+        if (!kept && !(m_declaresEntities && hasReference(dato)))
+            return;
+        const std::string_view name = attributeValue(dato);
+        if (kept) {
+            m_hasDato = true;
+            m_ansiDato.clear();
+            appendUtf8AsCodePage(m_ansiDato, name);
         }
     }
 

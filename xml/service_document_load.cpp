@@ -35,6 +35,8 @@ struct LoadState {
     const std::function<void(SaveStart)>* onOutputPart = nullptr;
     SectionRead* sections = nullptr; // the export's read of the sections, when asked for
     xmlParserCtxtPtr document = nullptr; // the document's own context, not an entity's
+    // The handler of blanks outside the output part: the characters' own, or one of its own.
+    void (*blanks)(void*, const xmlChar*, int) = nullptr;
 };
 
 void parseErrorHandler(void* context, xmlErrorPtr error)
@@ -67,6 +69,8 @@ void toSections(void* context, Event&& event)
         section_read_internal::guarded(*state.sections, static_cast<xmlParserCtxtPtr>(context), event);
 }
 
+void enterOutputPart(void* context);
+
 // The tree builders, called for everything but the content of the first SALIDAS under the
 // root. The parser checks that content as always; only no node is made of it.
 void startElementLeavingOut(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
@@ -93,6 +97,7 @@ void startElementLeavingOut(void* context, const xmlChar* localname, const xmlCh
         && std::strcmp(reinterpret_cast<const char*>(localname), "SALIDAS") == 0) {
         state.outputPartSeen = true;
         state.skipped = 1;
+        enterOutputPart(context);
         if (state.onOutputPart != nullptr && *state.onOutputPart) {
             // Nothing may leave a libxml2 callback by an exception; without a start the
             // result is simply written once the whole document is read.
@@ -165,6 +170,79 @@ void instructionLeavingOut(void* context, const xmlChar* target, const xmlChar* 
         stateOf(context).builders.processingInstruction(context, target, data);
 }
 
+// Inside the output part, with the sections read alongside, the document's own events go
+// straight to the read: most of a service document lies there, and this is where the load
+// spends its time. Contents of entities take the general way, which builds them.
+void startElementInOutputPart(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                              int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                              int defaultedCount, const xmlChar** attributes)
+{
+    LoadState& state = stateOf(context);
+    if (context != state.document) {
+        startElementLeavingOut(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                               defaultedCount, attributes);
+        return;
+    }
+    section_read_internal::guarded(*state.sections, state.document, [&](SectionRead& read) {
+        read.startElement(context, localname, uri, Attributes{attributes, attributeCount - defaultedCount, attributeCount});
+    });
+    ++state.skipped;
+}
+
+void endElementInOutputPart(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    LoadState& state = stateOf(context);
+    if (context != state.document || state.skipped == 1) {
+        if (context == state.document) {
+            // The output part's own end: the general handlers take over again.
+            xmlSAXHandler& handlers = *state.document->sax;
+            handlers.startElementNs = &startElementLeavingOut;
+            handlers.endElementNs = &endElementLeavingOut;
+            handlers.characters = &charactersLeavingOut;
+            handlers.ignorableWhitespace = state.blanks;
+        }
+        endElementLeavingOut(context, localname, prefix, uri);
+        return;
+    }
+    section_read_internal::guarded(*state.sections, state.document,
+                                   [&](SectionRead& read) { read.endElement(context); });
+    --state.skipped;
+}
+
+void charactersInOutputPart(void* context, const xmlChar* text, int length)
+{
+    LoadState& state = stateOf(context);
+    if (context != state.document) {
+        charactersLeavingOut(context, text, length);
+        return;
+    }
+    section_read_internal::guarded(*state.sections, state.document,
+                                   [&](SectionRead& read) { read.characters(context, text, length); });
+}
+
+void blanksInOutputPart(void* context, const xmlChar* text, int length)
+{
+    LoadState& state = stateOf(context);
+    if (context != state.document) {
+        blanksLeavingOut(context, text, length);
+        return;
+    }
+    section_read_internal::guarded(*state.sections, state.document,
+                                   [&](SectionRead& read) { read.characters(context, text, length); });
+}
+
+void enterOutputPart(void* context)
+{
+    LoadState& state = stateOf(context);
+    if (state.sections == nullptr || context != state.document)
+        return;
+    xmlSAXHandler& handlers = *state.document->sax;
+    handlers.startElementNs = &startElementInOutputPart;
+    handlers.endElementNs = &endElementInOutputPart;
+    handlers.characters = &charactersInOutputPart;
+    handlers.ignorableWhitespace = state.blanks == &charactersLeavingOut ? &charactersInOutputPart : &blanksInOutputPart;
+}
+
 xmlEntityPtr entityLeavingOut(void* context, const xmlChar* name)
 {
     LoadState& state = stateOf(context);
@@ -206,9 +284,9 @@ ServiceDocument ServiceDocument::loadDocument(const std::filesystem::path& file,
         parser->sax->characters = &charactersLeavingOut;
         // One callback for both, as libxml2's own builders have it when blanks are kept: the
         // parser then skips its test of which blanks are ignorable (per run of blanks).
-        parser->sax->ignorableWhitespace = state.builders.ignorableWhitespace == state.builders.characters
-            ? &charactersLeavingOut
-            : &blanksLeavingOut;
+        state.blanks = state.builders.ignorableWhitespace == state.builders.characters ? &charactersLeavingOut
+                                                                                        : &blanksLeavingOut;
+        parser->sax->ignorableWhitespace = state.blanks;
         parser->sax->cdataBlock = &cdataLeavingOut;
         parser->sax->reference = &referenceLeavingOut;
         parser->sax->comment = &commentLeavingOut;
