@@ -209,22 +209,13 @@ void endElementInOutputPart(void* context, const xmlChar* localname, const xmlCh
     --state.skipped;
 }
 
-void charactersInOutputPart(void* context, const xmlChar* text, int length)
+// Text, or blanks where the parser tells them apart: an entity's goes where it would outside.
+template <void (*Elsewhere)(void*, const xmlChar*, int)>
+void textInOutputPart(void* context, const xmlChar* text, int length)
 {
     LoadState& state = stateOf(context);
     if (context != state.document) {
-        charactersLeavingOut(context, text, length);
-        return;
-    }
-    section_read_internal::guarded(*state.sections, state.document,
-                                   [&](SectionRead& read) { read.characters(context, text, length); });
-}
-
-void blanksInOutputPart(void* context, const xmlChar* text, int length)
-{
-    LoadState& state = stateOf(context);
-    if (context != state.document) {
-        blanksLeavingOut(context, text, length);
+        Elsewhere(context, text, length);
         return;
     }
     section_read_internal::guarded(*state.sections, state.document,
@@ -239,8 +230,9 @@ void enterOutputPart(void* context)
     xmlSAXHandler& handlers = *state.document->sax;
     handlers.startElementNs = &startElementInOutputPart;
     handlers.endElementNs = &endElementInOutputPart;
-    handlers.characters = &charactersInOutputPart;
-    handlers.ignorableWhitespace = state.blanks == &charactersLeavingOut ? &charactersInOutputPart : &blanksInOutputPart;
+    handlers.characters = &textInOutputPart<&charactersLeavingOut>;
+    handlers.ignorableWhitespace = state.blanks == &charactersLeavingOut ? &textInOutputPart<&charactersLeavingOut>
+                                                                         : &textInOutputPart<&blanksLeavingOut>;
 }
 
 xmlEntityPtr entityLeavingOut(void* context, const xmlChar* name)
