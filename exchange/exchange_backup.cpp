@@ -160,7 +160,7 @@ void removeAbandonedCopies(const fs::path& root, const std::tm& dayAgo)
         // The process that began it is gone, or it was begun too long ago to be alive.
         const std::string_view begun = std::string_view(name).substr(0, name.size() - 4);
         const std::string tag(begun.substr(begun.rfind('.') + 1));
-        if (name.compare(1, oldest.size(), oldest) < 0 || (tag != platform::processTag() && !platform::processRunning(tag)))
+        if (name.compare(1, oldest.size(), oldest) < 0 || !platform::processRunning(tag))
             abandoned.push_back(it.path);
     }
     for (const fs::path& folder : abandoned) {

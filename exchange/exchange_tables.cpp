@@ -91,6 +91,14 @@ void rebuildTable(const fs::path& folder, std::string_view name, const TableLayo
         return Error(ErrorCode::TableLocked, "No se puede crear la tabla " + utf8Path(target) + ": " + utf8Path(table)
                                                  + " está abierta en otro programa");
     };
+    const auto removeOld = [&](const fs::path& file) {
+        dbf::IoError error;
+        if (io.remove(file, error))
+            return;
+        if (error.inUse)
+            throw heldElsewhere(file);
+        throw Error(ErrorCode::TableIo, "No se puede borrar " + utf8Path(file) + ": " + error.reason);
+    };
     std::vector<std::unique_ptr<dbf::Stream>> held;
     for (const fs::path& table : tables) {
         dbf::IoError error;
@@ -118,14 +126,9 @@ void rebuildTable(const fs::path& folder, std::string_view name, const TableLayo
         // Let go just before the rename: Windows replaces no file that a handle holds, ours
         // included. The run's lock on the exchange folder keeps other runs of the tool out.
         held.clear();
+        for (const fs::path& table : otherSpellings)
+            removeOld(table);
         dbf::IoError error;
-        for (const fs::path& table : otherSpellings) {
-            if (!io.remove(table, error)) {
-                if (error.inUse)
-                    throw heldElsewhere(table);
-                throw Error(ErrorCode::TableIo, "No se puede borrar " + utf8Path(table) + ": " + error.reason);
-            }
-        }
         if (!io.replace(fresh, target, error)) {
             if (error.inUse)
                 throw heldElsewhere(target);
@@ -136,20 +139,14 @@ void rebuildTable(const fs::path& folder, std::string_view name, const TableLayo
         io.remove(fresh, ignored);
         throw;
     }
-    // The other spellings and the old index go once the new table is in place, so that no
-    // moment leaves the timetable program without the table.
+    // Files of other spellings that are files of their own (where names keep letter case) and
+    // the old index go once the new table is in place, so that no moment leaves the timetable
+    // program without the table.
     for (const auto& group : {tables, indexes})
-        for (const fs::path& file : group) {
-            if (file == target || std::find(otherSpellings.begin(), otherSpellings.end(), file) != otherSpellings.end()
-                || platform::sameFile(file, target))
-                continue;
-            dbf::IoError error;
-            if (!io.remove(file, error)) {
-                if (error.inUse)
-                    throw heldElsewhere(file);
-                throw Error(ErrorCode::TableIo, "No se puede borrar " + utf8Path(file) + ": " + error.reason);
-            }
-        }
+        for (const fs::path& file : group)
+            if (file != target && std::find(otherSpellings.begin(), otherSpellings.end(), file) == otherSpellings.end()
+                && !platform::sameFile(file, target))
+                removeOld(file);
 }
 
 void createTable(const fs::path& folder, std::string_view name, const TableLayout& layout)

@@ -36,7 +36,7 @@ struct ReplacingFile::Impl {
             const std::string unique = name.substr(stem.size(), name.size() - stem.size() - 4);
             const std::size_t dash = unique.find('-');
             const std::string tag = unique.substr(0, dash);
-            if (dash == std::string::npos || tag == processTag() || processRunning(tag))
+            if (dash == std::string::npos || processRunning(tag))
                 continue;
             IoError ignored;
             fs.remove(it.path, ignored);
