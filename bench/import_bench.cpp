@@ -7,11 +7,16 @@
 #include "import/drift_check.h"
 #include "import/result_document.h"
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
+#include "xml/xml_support.h"
+
+#include <libxml/parser.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -224,6 +229,58 @@ void checkChosen(benchmark::State& state)
     perRow(state, f.rows);
 }
 
+// The parse no import run can do without: libxml2 reading the chosen document through the
+// load's own file input, its callbacks doing nothing.
+void parseAlone(benchmark::State& state)
+{
+    const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    xmlSAXHandler handlers;
+    std::memset(&handlers, 0, sizeof handlers);
+    handlers.initialized = XML_SAX2_MAGIC;
+    handlers.startElementNs = [](void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                                 const xmlChar**) {};
+    handlers.endElementNs = [](void*, const xmlChar*, const xmlChar*, const xmlChar*) {};
+    handlers.characters = [](void*, const xmlChar*, int) {};
+    handlers.ignorableWhitespace = handlers.characters;
+    for (auto _ : state) {
+        xml::InputFile input(f.chosen);
+        std::unique_ptr<xmlParserCtxt, xml::ParserDeleter> parser(
+            xmlCreateIOParserCtxt(&handlers, nullptr, &xml::InputFile::read, &xml::InputFile::close, &input,
+                                  XML_CHAR_ENCODING_NONE));
+        xmlCtxtUseOptions(parser.get(), xml::kSafeParseOptions);
+        if (xmlParseDocument(parser.get()) != 0 || !parser->wellFormed)
+            state.SkipWithError("el documento no se analiza");
+    }
+    perRow(state, f.rows);
+    state.counters["doc_MB"] = static_cast<double>(f.documentBytes) / 1e6;
+}
+
+// The step no import run can take before that parse ends: a result already on the disk put over
+// an older one of the same size as the import's commit does it (the file system frees the older
+// one's blocks before the rename returns).
+void replaceOlder(benchmark::State& state)
+{
+    const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    const std::uintmax_t size = resultBytes(f);
+    const std::string block(xml::XmlContentWriter::kBlock, 'x');
+    const fs::path older = f.folder / "anterior.xml";
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const fs::path& path : {older, f.folder / "nuevo.xml"}) {
+            platform::ReplacingFile file(path);
+            for (std::uintmax_t done = 0; done < size; done += block.size())
+                file.write(block.data(), static_cast<std::size_t>(std::min<std::uintmax_t>(block.size(), size - done)));
+            if (!file.commit())
+                state.SkipWithError(file.reason().c_str());
+        }
+        state.ResumeTiming();
+        platform::IoError error;
+        if (!platform::fileSystem().replace(f.folder / "nuevo.xml", older, error))
+            state.SkipWithError(error.reason.c_str());
+    }
+    perRow(state, f.rows);
+}
+
 // SOLUC sizes: 10,000 rows (two and a half schools), 100,000 and, with
 // ENLAZIO_BENCH_FULL=1 in the environment, 1,000,000 (250 schools, a 230 MB document).
 void sizes(benchmark::internal::Benchmark* b)
@@ -242,7 +299,9 @@ BENCHMARK(importRunUnchecked)->Apply(sizes);
 BENCHMARK(readTables)->Apply(sizes);
 BENCHMARK(writeResultSize)->Apply(sizes);
 BENCHMARK(planTables)->Apply(sizes);
-BENCHMARK(loadChosenWithSections)->ArgNames({"rows", "whole"})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(parseAlone)->Apply(sizes);
+BENCHMARK(replaceOlder)->Apply(sizes);
+BENCHMARK(loadChosenWithSections)->ArgNames({"rows", "whole"})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(checkChosen)->Arg(100000)->ArgNames({"rows"})->Unit(benchmark::kMillisecond);
 BENCHMARK(loadChosen)->ArgNames({"rows", "whole"})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
