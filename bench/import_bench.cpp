@@ -150,22 +150,26 @@ std::uintmax_t resultBytes(const Fixture& f)
     return size;
 }
 
-// Writing a file of the result's size alone, the way the result is written: a temporary
-// file beside the target, in the blocks the result's writer hands on, synced and renamed
-// over it.
+// A file of that size written the way the result is written: a temporary file beside the
+// target, in the blocks the result's writer hands on, synced and renamed over it.
+void writeFileOfSize(benchmark::State& state, const fs::path& path, std::uintmax_t size)
+{
+    static const std::string block(xml::XmlContentWriter::kBlock, 'x');
+    platform::ReplacingFile file(path);
+    for (std::uintmax_t done = 0; done < size; done += block.size())
+        file.write(block.data(), static_cast<std::size_t>(std::min<std::uintmax_t>(block.size(), size - done)));
+    if (!file.commit())
+        state.SkipWithError(file.reason().c_str());
+}
+
+// Writing a file of the result's size alone.
 void writeResultSize(benchmark::State& state)
 {
     const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     const std::uintmax_t size = resultBytes(f);
-    const std::string block(xml::XmlContentWriter::kBlock, 'x');
     const fs::path copy = f.folder / "copia.xml";
-    for (auto _ : state) {
-        platform::ReplacingFile file(copy);
-        for (std::uintmax_t done = 0; done < size; done += block.size())
-            file.write(block.data(), static_cast<std::size_t>(std::min<std::uintmax_t>(block.size(), size - done)));
-        if (!file.commit())
-            state.SkipWithError(file.reason().c_str());
-    }
+    for (auto _ : state)
+        writeFileOfSize(state, copy, size);
     perRow(state, f.rows);
     state.counters["result_MB"] = static_cast<double>(size) / 1e6;
 }
@@ -262,20 +266,15 @@ void replaceOlder(benchmark::State& state)
 {
     const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     const std::uintmax_t size = resultBytes(f);
-    const std::string block(xml::XmlContentWriter::kBlock, 'x');
     const fs::path older = f.folder / "anterior.xml";
+    const fs::path newer = f.folder / "nuevo.xml";
     for (auto _ : state) {
         state.PauseTiming();
-        for (const fs::path& path : {older, f.folder / "nuevo.xml"}) {
-            platform::ReplacingFile file(path);
-            for (std::uintmax_t done = 0; done < size; done += block.size())
-                file.write(block.data(), static_cast<std::size_t>(std::min<std::uintmax_t>(block.size(), size - done)));
-            if (!file.commit())
-                state.SkipWithError(file.reason().c_str());
-        }
+        writeFileOfSize(state, older, size);
+        writeFileOfSize(state, newer, size);
         state.ResumeTiming();
         platform::IoError error;
-        if (!platform::fileSystem().replace(f.folder / "nuevo.xml", older, error))
+        if (!platform::fileSystem().replace(newer, older, error))
             state.SkipWithError(error.reason.c_str());
     }
     perRow(state, f.rows);
