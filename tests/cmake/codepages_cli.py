@@ -18,8 +18,9 @@ import csv
 import glob
 import io
 import os
-import subprocess
 import sys
+
+import wine_start
 
 try:
     import dbfread
@@ -83,11 +84,7 @@ def mostrar(path, *options):
                    "Z:" + os.path.abspath(path).replace("/", "\\"), *options]
     else:
         command = [os.environ["ENLAZIO_CLI"], "mostrar", path, *options]
-    done = subprocess.run(command, capture_output=True)
-    if done.returncode != 0 and not done.stderr and "ENLAZIO_CLI_EXE" in os.environ:
-        # Every failure of the program says why; a silent one is Wine failing to start it on a
-        # loaded machine (its own messages are off), so that start is tried once more.
-        done = subprocess.run(command, capture_output=True)
+    done, _ = wine_start.run(command, "ENLAZIO_CLI_EXE" in os.environ)
     if done.returncode != 0:
         raise AssertionError("%s: exit status %d: %s" % (path, done.returncode, done.stderr.decode(errors="replace")))
     return done.stdout.decode("utf-8")

@@ -21,10 +21,11 @@ nothing of the stopped run behind. The reading commands must only read, and chan
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
+
+import wine_start
 
 PROGRAM = os.environ["ENLAZIO_FALLOS"]
 SOURCE = os.environ["ENLAZIO_SOURCE_DIR"]
@@ -112,14 +113,9 @@ class World:
             env["ENLAZIO_FALLO_REGISTRO"] = native(record)
         global RUNS, UNSTARTED
         command = ([WINE_RUN] if WINE_RUN else []) + [PROGRAM, *args]
-        for attempt in range(3):
-            RUNS += 1
-            result = subprocess.run(command, env=env, capture_output=True, timeout=300)
-            # The program always tells its count of operations; a run under Wine that failed with
-            # nothing on either stream never got to start it (a rare hiccup of Wine's): run it again.
-            if not (WINE_RUN and result.returncode != 0 and not result.stdout and not result.stderr):
-                break
-            UNSTARTED += 1
+        result, repeated = wine_start.run(command, bool(WINE_RUN), env=env, timeout=300)
+        RUNS += 1 + repeated
+        UNSTARTED += repeated
         return Run(result)
 
     def export(self, sample, what):

@@ -17,6 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake"))
 from folder_snapshot import snapshot  # noqa: E402
+import wine_start  # noqa: E402
 
 CLI_EXE = os.environ["ENLAZIO_CLI_EXE"]
 HOLD_OPEN_EXE = os.environ["ENLAZIO_HOLD_OPEN_EXE"]
@@ -52,8 +53,7 @@ def windows_path(path):
 
 
 def run_windows(*args, program=None):
-    command = [WINE_RUN, program or CLI_EXE, *args]
-    return subprocess.run(command, capture_output=True, timeout=300)
+    return wine_start.run([WINE_RUN, program or CLI_EXE, *args], True, timeout=300)[0]
 
 
 def run_linux(*args):
@@ -364,7 +364,7 @@ def run_windows_with_local_app_data(local_app_data, *args):
     first Windows process, whatever the Unix one says; a child of cmd inherits it."""
     command = [WINE_RUN, "cmd", "/c", "set", f"LOCALAPPDATA={windows_path(local_app_data)}&&",
                windows_path(CLI_EXE), *args]
-    return subprocess.run(command, capture_output=True, timeout=300)
+    return wine_start.run(command, True, timeout=300)[0]
 
 
 def case_copies(work):

@@ -14,6 +14,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake"))
+import wine_start  # noqa: E402
+
 EXE = os.environ["ENLAZIO_EXE"]
 CONTRAST_EXE = os.environ["ENLAZIO_CONTRAST_EXE"]
 HOST_EXE = os.environ["ENLAZIO_WINDOW_HOST_EXE"]
@@ -73,7 +76,7 @@ def install(case, program=EXE):
 
 def host(case, verb, answer, *extra):
     folder, exe = install(case)
-    run = subprocess.run([WINE_RUN, HOST_EXE, exe, verb, answer, *extra], capture_output=True, timeout=200)
+    run, _ = wine_start.run([WINE_RUN, HOST_EXE, exe, verb, answer, *extra], True, timeout=200)
     out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     check(run.returncode == 0, f"{case}: window_host terminó con {run.returncode}\n{out}{run.stderr.decode(errors='replace')}")
     report = {"message": [], "buttons": [], "details": []}
@@ -230,7 +233,7 @@ def set_dpi(dpi):
 
 
 def read_window(mode):
-    run = subprocess.run([WINE_RUN, READER_EXE, mode], capture_output=True, timeout=120)
+    run, _ = wine_start.run([WINE_RUN, READER_EXE, mode], True, timeout=120)
     out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     check(run.returncode == 0, f"accessibility_reader {mode}: {run.returncode} {out}{run.stderr.decode(errors='replace')}")
     return out.splitlines()
