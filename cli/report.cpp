@@ -83,7 +83,7 @@ void printJson(std::string_view command, bool simulated, const std::filesystem::
     for (std::size_t i = 0; i < outcome.findings.size(); ++i) {
         const Finding& f = outcome.findings[i];
         out += i == 0 ? "\n  " : ",\n  ";
-        out += "{\"tipo\": " + jsonString(f.kind) + ", \"tabla\": " + jsonString(f.table)
+        out += "{\"tipo\": " + jsonString(findingKindName(f.kind)) + ", \"tabla\": " + jsonString(f.table)
             + ", \"posicion\": " + std::to_string(f.position) + ", \"mensaje\": " + jsonString(f.message) + "}";
     }
     out += outcome.findings.empty() ? "]}\n" : "\n]}\n";

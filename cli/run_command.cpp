@@ -3,6 +3,7 @@
 #include "cli/run_command.h"
 
 #include "cli/commands.h"
+#include "report/error.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 
@@ -107,7 +108,7 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
     // too, but only a missing document has an exit status of its own.
     const std::filesystem::path document = pathFromUtf8(*file);
     if (!fileExists(document)) {
-        std::fputs("No existe archivo\n", stderr);
+        std::fprintf(stderr, "%s\n", kNoSuchFile);
         return kExitNoFile;
     }
     try {

@@ -43,7 +43,7 @@ struct ExportSummary {
 // A summary whose findings are the changes' first, then the others.
 ExportSummary changesFirst(ExchangeChanges changes, std::vector<Finding> others);
 
-// The export run without a window: Error(FileNotFound, "No existe archivo") when no file
+// The export run without a window: noSuchFile() (report/error.h) when no file
 // exists at `file` (nothing touched); then one streaming read, the folder's tables compared
 // with what the export will write, then the six conversions.
 ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange);

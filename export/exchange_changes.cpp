@@ -161,7 +161,7 @@ private:
 
     static Finding unreadable(std::string_view table, const Error& e)
     {
-        return {"tabla_ilegible", std::string(table), 0,
+        return {FindingKind::TableUnreadable, std::string(table), 0,
                 "no se puede leer la tabla de la carpeta de intercambio para ver qué cambia la exportación: "
                     + std::string(e.what())};
     }
@@ -196,7 +196,7 @@ private:
             const std::optional<std::size_t> earlier = before.find(key);
             if (!earlier) {
                 ++counts.added;
-                add("alta", table, row, "alta de " + keyText(table, key) + values(table, image, row));
+                add(FindingKind::EntryAdded, table, row, "alta de " + keyText(table, key) + values(table, image, row));
                 continue;
             }
             what.clear();
@@ -211,7 +211,7 @@ private:
             }
             if (!what.empty()) {
                 ++counts.changed;
-                add("cambio", table, row, "cambio en " + keyText(table, key) + what);
+                add(FindingKind::EntryChanged, table, row, "cambio en " + keyText(table, key) + what);
             }
         }
         Removed& removed = m_removed[table.table];
@@ -230,7 +230,7 @@ private:
                 listed += listed.empty() ? ": " : ", ";
                 listed += image.fields()[field] + " " + quotedText(then);
             }
-            add("baja", table, row, "baja de " + keyText(table, key) + listed);
+            add(FindingKind::EntryRemoved, table, row, "baja de " + keyText(table, key) + listed);
             if (!table.solucField.empty())
                 removed.try_emplace(std::string(key.first));
         }
@@ -254,9 +254,9 @@ private:
         return listed;
     }
 
-    void add(std::string_view kind, const Compared& table, std::size_t row, std::string message)
+    void add(FindingKind kind, const Compared& table, std::size_t row, std::string message)
     {
-        m_result.findings.push_back({std::string(kind), std::string(table.table), row + 1, std::move(message)});
+        m_result.findings.push_back({kind, std::string(table.table), row + 1, std::move(message)});
     }
 
     // SOLUC's rows that the import would write (DIA not 0), by the codes the new tables drop.
@@ -313,7 +313,7 @@ private:
                     continue;
                 const Compared& table = *watched[k].table;
                 found.push_back({tally.firstRow, k,
-                                 {"fila_huerfana", "SOLUC", tally.firstRow + 1,
+                                 {FindingKind::RowOrphaned, "SOLUC", tally.firstRow + 1,
                                   "fila " + std::to_string(tally.firstRow + 1) + ": " + std::string(table.noun) + " "
                                       + quotedText(code) + " de " + plural(tally.rows, "fila", "filas")
                                       + " deja de estar en " + std::string(table.table) + ": "

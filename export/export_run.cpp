@@ -89,7 +89,7 @@ ExportSummary changesFirst(ExchangeChanges changes, std::vector<Finding> others)
 ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange)
 {
     if (!fileExists(file))
-        throw Error(ErrorCode::FileNotFound, "No existe archivo");
+        throw noSuchFile();
     const ExchangeRunLock lock(exchange);
     // Read whole before the first table is rebuilt, so that a broken document touches none.
     const ServiceSections sections = readServiceSections(file);
@@ -110,7 +110,7 @@ namespace {
 void reviewExchangeFolder(const std::filesystem::path& exchange, std::vector<Finding>& findings)
 {
     if (!platform::isFolder(exchange)) {
-        findings.push_back({"carpeta_ausente", "", 0,
+        findings.push_back({FindingKind::FolderMissing, "", 0,
                             "no existe la carpeta de intercambio " + utf8Path(exchange)
                                 + ": la exportación se detendrá sin escribir ninguna tabla"});
         return;
@@ -119,7 +119,7 @@ void reviewExchangeFolder(const std::filesystem::path& exchange, std::vector<Fin
     for (const std::string_view table : kExportTables) {
         for (const std::filesystem::path& file : findTableFiles(exchange, table, ec).tables) {
             if (platform::fileSystem().isReadOnly(file))
-                findings.push_back({"tabla_solo_lectura", std::string(table), 0,
+                findings.push_back({FindingKind::TableReadOnly, std::string(table), 0,
                                     utf8Path(file) + " es de solo lectura: la exportación se detendrá en esta "
                                                      "tabla, con las anteriores ya reconstruidas"});
         }
@@ -131,7 +131,7 @@ void reviewExchangeFolder(const std::filesystem::path& exchange, std::vector<Fin
 ExportSummary simulateExport(const std::filesystem::path& file, const std::filesystem::path& exchange)
 {
     if (!fileExists(file))
-        throw Error(ErrorCode::FileNotFound, "No existe archivo");
+        throw noSuchFile();
     const ServiceSections sections = readServiceSections(file);
     ExchangeChanges changes = exchangeChanges(sections, exchange);
     ExportReview review = reviewExport(sections);

@@ -70,24 +70,24 @@ public:
     }
 
 private:
-    void add(std::string kind, std::string_view table, std::size_t entry, std::string message)
+    void add(FindingKind kind, std::string_view table, std::size_t entry, std::string message)
     {
-        m_review.findings.push_back({std::move(kind), std::string(table), entry + 1, std::move(message)});
+        m_review.findings.push_back({kind, std::string(table), entry + 1, std::move(message)});
     }
 
     // Absent and empty sections; then the characters the code page lacks, wherever they are.
     void sectionFindings(std::string_view section, std::string_view table, const SectionEntries& entries)
     {
         if (!entries.present())
-            m_review.findings.push_back({"seccion_ausente", std::string(table), 0,
+            m_review.findings.push_back({FindingKind::SectionMissing, std::string(table), 0,
                                          "el documento no tiene la sección " + std::string(section) + ": la tabla "
                                              + std::string(table) + " quedará vacía"});
         else if (entries.entryCount() == 0)
-            m_review.findings.push_back({"seccion_vacia", std::string(table), 0,
+            m_review.findings.push_back({FindingKind::SectionEmpty, std::string(table), 0,
                                          "la sección " + std::string(section) + " del documento está vacía: la tabla "
                                              + std::string(table) + " quedará vacía"});
         for (const SectionEntries::InexactValue& value : entries.inexactValues())
-            add("caracter_sustituido", table, value.entry,
+            add(FindingKind::CharacterReplaced, table, value.entry,
                 entryName(value.entry) + ", valor " + std::to_string(value.position + 1) + ": '" + value.utf8
                     + "' se guardará como " + quotedText(entries.text(value.entry, value.position))
                     + " (Windows-1252 no tiene alguno de sus caracteres)");
@@ -100,14 +100,14 @@ private:
     {
         const std::size_t values = entries.valueCount(i);
         if (!hasRecord(entries, i)) {
-            add("entrada_omitida", table, i,
+            add(FindingKind::EntryDropped, table, i,
                 entryName(i) + ": tiene " + std::to_string(values) + (values == 1 ? " valor" : " valores")
                     + " y hacen falta al menos " + std::to_string(kMinimumValues) + ": no se exporta");
             return false;
         }
         if (values < N) {
             std::vector<std::string_view> missing(fields.begin() + static_cast<std::ptrdiff_t>(values), fields.end());
-            add("posicion_ausente", table, i,
+            add(FindingKind::PositionMissing, table, i,
                 entryName(i) + ": tiene " + std::to_string(values) + " valores de " + std::to_string(N) + "; "
                     + (missing.size() == 1 ? "falta el de " : "faltan los de ") + listOf(missing)
                     + (missing.size() == 1 ? ", que quedará vacío o con su valor por omisión"
@@ -143,7 +143,7 @@ private:
             const std::string consequence = m_consequence.empty()
                 ? "el programa de horarios y la importación tomarán siempre la " + entryName(earlier.entry)
                 : m_consequence;
-            m_reviewer.add("clave_repetida", m_table, entry, entryName(entry) + ": " + how + ": " + consequence);
+            m_reviewer.add(FindingKind::KeyRepeated, m_table, entry, entryName(entry) + ": " + how + ": " + consequence);
         }
 
     private:
@@ -172,7 +172,7 @@ private:
             const auto [it, first] = firstOfCode.emplace(subjectCodeKey(code), i);
             if (!first) {
                 const std::string_view earlier = s.text(it->second, 1);
-                add("materia_repetida", kTableAsignomt, i,
+                add(FindingKind::SubjectRepeated, kTableAsignomt, i,
                     entryName(i) + ": el código " + quotedText(code)
                         + (code == earlier ? " repite el de la " + entryName(it->second)
                                            : " repite, salvo mayúsculas y minúsculas, el " + quotedText(earlier)
@@ -240,7 +240,7 @@ private:
                 stopsAt = i;
                 const std::array<std::string_view, 4> before = {kTableAsignomt, kTableProft, kTableAulat,
                                                                 kTableGrupost};
-                add("minutos_no_enteros", kTableAsigt, i,
+                add(FindingKind::MinutesNotInteger, kTableAsigt, i,
                     entryName(i) + ": los minutos " + quotedText(minutes)
                         + " no son un valor entero: la exportación se detendrá aquí, con " + listOf(before)
                         + " ya reconstruidas, ASIGT con " + std::to_string(written)
@@ -262,11 +262,11 @@ private:
         for (std::size_t i = 0; i < s.entryCount(); ++i) {
             const Slot slot = readSlot(s, i);
             if (slot.name.empty())
-                add("tramo_sin_nombre", kTableDiashorast, i,
+                add(FindingKind::SlotWithoutName, kTableDiashorast, i,
                     entryName(i) + ": el tramo no tiene NOMBRE ni DIA: DIHO y DIA quedarán vacíos y la importación "
                                    "no lo encontrará");
             else if (dayNumberOfLetter(slot.name.front()) == 0)
-                add("tramo_sin_dia", kTableDiashorast, i,
+                add(FindingKind::SlotWithoutDay, kTableDiashorast, i,
                     entryName(i) + ": el nombre " + quotedText(slot.name) + " no empieza por una letra de día ("
                         + std::string(kDayLetters) + "): DIA será " + quotedText(slot.name.substr(0, 1))
                         + " y la importación no encontrará este tramo");

@@ -28,10 +28,6 @@ namespace {
 
 using LookupKind = ResultPlan::LookupKind;
 
-constexpr std::string_view kUnknownEmployee = "empleado_desconocido";
-constexpr std::string_view kChangedTeacher = "profesor_cambiado";
-constexpr std::string_view kUnknownIdentifier = "identificador_desconocido";
-constexpr std::string_view kChangedCode = "codigo_cambiado";
 
 std::string counted(std::size_t n, std::string_view one, std::string_view many)
 {
@@ -195,12 +191,12 @@ void checkLookups(const ResultPlan& plan, const ExportImage& image, const Servic
             const std::string where = "fila " + std::to_string(code.row + 1) + ": ";
             const std::string who = carriers(code.activities, code.teachers, code.firstTeacher);
             if (documents) {
-                findings.push_back({std::string(kChangedCode), std::string(source.table), code.row + 1,
+                findings.push_back({FindingKind::CodeChanged, std::string(source.table), code.row + 1,
                                     where + codeOf(code) + " da " + std::string(source.dato) + " "
                                         + quotedText(identifier) + " en las tablas y " + quotedText(*documents)
                                         + " en el documento: " + who});
             } else {
-                findings.push_back({std::string(kUnknownIdentifier), std::string(source.table), code.row + 1,
+                findings.push_back({FindingKind::IdentifierUnknown, std::string(source.table), code.row + 1,
                                     where + std::string(source.dato) + " " + quotedText(identifier) + " ("
                                         + codeOf(code) + ") no está en " + std::string(source.section)
                                         + " del documento: " + who});
@@ -219,7 +215,7 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
 
     struct Carried {
         std::size_t firstRow, sections = 0, activities = 0;
-        std::string_view kind;
+        FindingKind kind;
         std::string finding;
     };
     std::map<std::tuple<std::string, std::string, std::string>, Carried> byTeacher;
@@ -232,7 +228,7 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
         if (employee.empty())
             continue;
         std::string finding;
-        std::string_view kind = kChangedTeacher;
+        FindingKind kind = FindingKind::TeacherChanged;
         if (const std::optional<std::size_t> documented = teachers.firstRow(code)) {
             const std::string_view documentEmployee = proft.text(*documented, employeeField);
             const std::string_view documentTakingOffice = proft.text(*documented, takingOfficeField);
@@ -242,7 +238,7 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
                     + quotedText(documentEmployee) + " con F_TOMAPOS " + quotedText(documentTakingOffice)
                     + " en el documento";
         } else if (!teachers.holds(employee)) {
-            kind = kUnknownEmployee;
+            kind = FindingKind::EmployeeUnknown;
             finding = "X_EMPLEADO " + quotedText(employee) + " (profesor " + quotedText(code)
                 + ") no está en PROFESORES del documento";
         }
@@ -257,7 +253,7 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
         it->second.activities += teacher.activityCount;
     }
     for (const Carried* c : order) {
-        findings.push_back({std::string(c->kind), "PROFT", c->firstRow + 1,
+        findings.push_back({c->kind, "PROFT", c->firstRow + 1,
                             "fila " + std::to_string(c->firstRow + 1) + ": " + c->finding + ": "
                                 + (c->sections == 1 ? "lo lleva la sección EMPLEADO_" + std::to_string(c->firstRow + 1)
                                                     : "lo llevan " + std::to_string(c->sections)
@@ -267,9 +263,9 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
     }
 }
 
-Finding note(std::string_view kind, std::string_view why)
+Finding note(FindingKind kind, std::string_view why)
 {
-    return {std::string(kind), "", 0,
+    return {kind, "", 0,
             std::string(why) + ": los identificadores del resultado no se comprueban contra el documento"};
 }
 
@@ -277,8 +273,8 @@ Finding note(std::string_view kind, std::string_view why)
 
 bool isDriftFinding(const Finding& finding)
 {
-    return finding.kind == kUnknownEmployee || finding.kind == kChangedTeacher || finding.kind == kUnknownIdentifier
-        || finding.kind == kChangedCode;
+    return finding.kind == FindingKind::EmployeeUnknown || finding.kind == FindingKind::TeacherChanged
+        || finding.kind == FindingKind::IdentifierUnknown || finding.kind == FindingKind::CodeChanged;
 }
 
 namespace {
@@ -286,19 +282,19 @@ namespace {
 std::vector<Finding> checkWith(const ResultPlan& plan, const CollectedSections& document, ExportImageBuilder& builder)
 {
     if (document.failure)
-        return {note("secciones_ilegibles", "Las secciones del documento no se leen como las leería la exportación ("
+        return {note(FindingKind::SectionsUnreadable, "Las secciones del documento no se leen como las leería la exportación ("
                                                 + *document.failure + ")")};
     const ServiceSections& sections = document.sections;
     const bool any = sections.materias.present() || sections.profesores.present() || sections.aulas.present()
         || sections.grupos.present() || sections.asignaturas.present() || sections.tramos.present();
     if (!any)
-        return {note("documento_sin_secciones", "El documento no tiene ninguna de las secciones MATERIAS, PROFESORES, "
+        return {note(FindingKind::NoSections, "El documento no tiene ninguna de las secciones MATERIAS, PROFESORES, "
                                                 "AULAS, GRUPOS, ASIGNATURAS y TRAMOS")};
     ExportImage image;
     try {
         image = builder.finish(sections);
     } catch (const std::exception& refusal) {
-        return {note("secciones_ilegibles",
+        return {note(FindingKind::SectionsUnreadable,
                      "La exportación de las secciones del documento se detendría (" + std::string(refusal.what()) + ")")};
     }
     std::vector<Finding> findings;

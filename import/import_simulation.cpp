@@ -14,7 +14,7 @@ ImportSummary simulateImport(const std::filesystem::path& file, const std::files
                              const ImportOptions& options)
 {
     if (!fileExists(file))
-        throw Error(ErrorCode::FileNotFound, "No existe archivo");
+        throw noSuchFile();
     // The document's own failures first, as in the run.
     CollectedSections sections;
     sections.kept = valuesTheCheckReads();

@@ -259,7 +259,7 @@ ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const fs::path& ch
 ImportSummary runImport(const fs::path& file, const fs::path& exchange, const ImportOptions& options)
 {
     if (!fileExists(file))
-        throw Error(ErrorCode::FileNotFound, "No existe archivo");
+        throw noSuchFile();
     const ExchangeRunLock lock(exchange);
     // The run proper. This thread reads the document from the start, so that the longer task
     // never waits for a thread to start, while a second one reads the tables into the plan.

@@ -63,7 +63,7 @@ ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const std::filesys
 ImportSummary simulateImport(const std::filesystem::path& file, const std::filesystem::path& exchange,
                              const ImportOptions& options = {});
 
-// The import run without a window: Error(FileNotFound, "No existe archivo") when no file
+// The import run without a window: noSuchFile() (report/error.h) when no file
 // exists at `file`; then the document is read while a second thread reads the tables and
 // writes the result. A document that cannot be read or rewritten fails the run with
 // its own error before any error of the tables, as when it was read first.

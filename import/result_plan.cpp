@@ -56,17 +56,17 @@ class UnmatchedRows {
 public:
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
-    void note(std::string_view kind, std::string_view code, std::size_t row,
+    void note(FindingKind kind, std::string_view code, std::size_t row,
               const std::function<std::string()>& describe)
     {
         if (m_quiet)
             return;
-        m_key.assign(kind);
+        m_key.assign(findingKindName(kind));
         m_key += '\0';
         m_key += code;
         const auto [it, first] = m_index.try_emplace(m_key, m_pending.size());
         if (first)
-            m_pending.push_back({std::string(kind), describe(), row, 0});
+            m_pending.push_back({kind, describe(), row, 0});
         ++m_pending[it->second].rows;
     }
 
@@ -83,7 +83,8 @@ public:
 
 private:
     struct Pending {
-        std::string kind, what;
+        FindingKind kind;
+        std::string what;
         std::size_t firstRow, rows;
     };
     bool m_quiet = false;
@@ -202,13 +203,13 @@ private:
         const std::string where = "fila " + std::to_string(row + 1) + ": ";
         const auto [earlier, first] = m_firstTeacherOf.try_emplace(code, row);
         if (!first)
-            m_plan.findings.push_back({"profesor_repetido", "PROFT", row + 1,
+            m_plan.findings.push_back({FindingKind::TeacherRepeated, "PROFT", row + 1,
                                        where + "ABREV " + quotedText(code) + " repite el de la fila "
                                            + std::to_string(earlier->second + 1)
                                            + ": las dos secciones de profesor llevarán las mismas "
                                            + std::to_string(activities) + " actividades"});
         else if (activities == 0)
-            m_plan.findings.push_back({"profesor_sin_clases", "PROFT", row + 1,
+            m_plan.findings.push_back({FindingKind::TeacherWithoutRows, "PROFT", row + 1,
                                        where + "el profesor " + quotedText(code) + " (X_EMPLEADO " + quotedText(employee)
                                            + ") no tiene clases colocadas en SOLUC: su sección irá sin actividades"});
     }
@@ -233,12 +234,12 @@ private:
         }
         std::sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) { return a.firstRow < b.firstRow; });
         for (const Orphan& o : orphans)
-            m_plan.findings.push_back({"profesor_desconocido", "SOLUC", o.firstRow + 1,
+            m_plan.findings.push_back({FindingKind::TeacherUnknown, "SOLUC", o.firstRow + 1,
                                        "fila " + std::to_string(o.firstRow + 1) + ": el profesor " + quotedText(o.code)
                                            + " de " + std::to_string(o.rows) + (o.rows == 1 ? " fila" : " filas")
                                            + " no está en PROFT: sus clases no pasan al resultado"});
         if (unplaced > 0)
-            m_plan.findings.push_back({"filas_sin_colocar", "SOLUC", firstUnplaced + 1,
+            m_plan.findings.push_back({FindingKind::RowsNotPlaced, "SOLUC", firstUnplaced + 1,
                                        "fila " + std::to_string(firstUnplaced + 1) + ": " + std::to_string(unplaced)
                                            + (unplaced == 1 ? " fila tiene" : " filas tienen")
                                            + " DIA 0 (sin colocar) y no pasan al resultado"});
@@ -285,7 +286,7 @@ private:
             a.text[0] = code;
             use(LookupKind::Subject, *match, m_tables.nomAsg);
         } else if (!subject.empty()) {
-            m_unmatched.note("materia_desconocida", subject, row, [&] {
+            m_unmatched.note(FindingKind::SubjectUnknown, subject, row, [&] {
                 return "la asignatura " + quotedText(subject) + " no está en ASIGNOMT: X_ACTIVIDAD será 'G439'";
             });
         }
@@ -309,7 +310,7 @@ private:
             a.text[2] = m_slotCodeOf[*match];
             use(LookupKind::Slot, *match, m_tables.tramos);
         } else {
-            m_unmatched.note("tramo_desconocido", key, row, [&] {
+            m_unmatched.note(FindingKind::SlotUnknown, key, row, [&] {
                 return "DIA " + quotedText(m_solucDia.textAt(row)) + " y HORA " + std::to_string(m_solucHora.integerAt(row))
                     + " no tienen tramo " + quotedText(key) + " en DIASHORAST: N_DIASEMANA y X_TRAMO quedarán vacíos";
             });
@@ -321,7 +322,7 @@ private:
             a.text[3] = storeOnce(m_roomIdOf, m_tables.aulas, *match, m_roomDepcentro);
             use(LookupKind::Room, *match, m_tables.aulas);
         } else if (!room.empty())
-            m_unmatched.note("aula_desconocida", room, row, [&] {
+            m_unmatched.note(FindingKind::RoomUnknown, room, row, [&] {
                 return "el aula " + quotedText(room) + " no está en AULAT: X_DEPCENTRO quedará vacío";
             });
 
@@ -331,7 +332,7 @@ private:
             a.text[4] = storeOnce(m_unitIdOf, m_tables.grupos, *match, m_groupUnidad);
             use(LookupKind::Group, *match, m_tables.grupos);
         } else if (!group.empty())
-            m_unmatched.note("grupo_desconocido", group, row, [&] {
+            m_unmatched.note(FindingKind::GroupUnknown, group, row, [&] {
                 return "el grupo " + quotedText(group) + " no está en GRUPOST: X_UNIDAD quedará vacío";
             });
 
@@ -342,7 +343,7 @@ private:
             a.text[5] = storeOnce(m_groupSubjectOf, m_tables.asig, *match, m_assignmentMateria);
             use(LookupKind::Assignment, *match, m_tables.asig);
         } else if (!subject.empty() || !group.empty())
-            m_unmatched.note("asignacion_desconocida", std::to_string(subject.size()) + ":" + std::string(subject)
+            m_unmatched.note(FindingKind::AssignmentUnknown, std::to_string(subject.size()) + ":" + std::string(subject)
                                  + std::string(group), row, [&] {
                 return "la asignatura " + quotedText(subject) + " con el grupo " + quotedText(group)
                     + " no está en ASIGT: X_MATERIAOMC quedará vacío";

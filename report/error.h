@@ -23,6 +23,10 @@ enum class ErrorCode {
     Internal,
 };
 
+// What the user reads when the chosen service document does not exist: the window's message,
+// enlazio-cli's line on standard error and the runs' Error(FileNotFound).
+inline constexpr char kNoSuchFile[] = "No existe archivo";
+
 // what() is the text the user reads, in UTF-8, complete with its context
 // (file, table, record, field) and the operating system's reason where one exists.
 class Error : public std::runtime_error {
@@ -33,5 +37,11 @@ public:
 private:
     ErrorCode m_code;
 };
+
+// A run's failure when the chosen service document does not exist.
+inline Error noSuchFile()
+{
+    return Error(ErrorCode::FileNotFound, kNoSuchFile);
+}
 
 } // namespace enlazio

@@ -3,14 +3,61 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace enlazio {
 
+// What a finding is about. Each has a stable name (findingKindName), the "tipo" that
+// scripts read in enlazio-cli's --json output.
+enum class FindingKind : std::uint8_t {
+    // The export's review of the document (export/review.cpp).
+    SectionMissing,     // "seccion_ausente"
+    SectionEmpty,       // "seccion_vacia"
+    CharacterReplaced,  // "caracter_sustituido"
+    EntryDropped,       // "entrada_omitida"
+    PositionMissing,    // "posicion_ausente"
+    KeyRepeated,        // "clave_repetida"
+    SubjectRepeated,    // "materia_repetida"
+    MinutesNotInteger,  // "minutos_no_enteros"
+    SlotWithoutName,    // "tramo_sin_nombre"
+    SlotWithoutDay,     // "tramo_sin_dia"
+    // The exchange folder as an export would meet it (export/export_run.cpp).
+    FolderMissing,      // "carpeta_ausente"
+    TableReadOnly,      // "tabla_solo_lectura"
+    // What an export changes in the folder's tables (export/exchange_changes.cpp).
+    EntryAdded,         // "alta"
+    EntryRemoved,       // "baja"
+    EntryChanged,       // "cambio"
+    RowOrphaned,        // "fila_huerfana"
+    TableUnreadable,    // "tabla_ilegible"
+    // The import's walk of SOLUC and the tables (import/result_plan.cpp).
+    TeacherRepeated,    // "profesor_repetido"
+    TeacherWithoutRows, // "profesor_sin_clases"
+    TeacherUnknown,     // "profesor_desconocido"
+    RowsNotPlaced,      // "filas_sin_colocar"
+    SubjectUnknown,     // "materia_desconocida"
+    SlotUnknown,        // "tramo_desconocido"
+    RoomUnknown,        // "aula_desconocida"
+    GroupUnknown,       // "grupo_desconocido"
+    AssignmentUnknown,  // "asignacion_desconocida"
+    // The import's result checked against the chosen document (import/drift_check.cpp).
+    EmployeeUnknown,    // "empleado_desconocido"
+    TeacherChanged,     // "profesor_cambiado"
+    IdentifierUnknown,  // "identificador_desconocido"
+    CodeChanged,        // "codigo_cambiado"
+    SectionsUnreadable, // "secciones_ilegibles"
+    NoSections,         // "documento_sin_secciones"
+};
+
+// The kind's stable name: "clave_repetida".
+std::string_view findingKindName(FindingKind kind);
+
 struct Finding {
-    std::string kind;          // a fixed name for scripts: "clave_repetida"
+    FindingKind kind;          // findingKindName gives its name for scripts
     std::string table;         // the table it concerns: "PROFT"
     std::size_t position = 0;  // the entry's position in its section, or the row in its table, from 1; 0 for none
     std::string message;       // Spanish, UTF-8, whole: where, the values involved and what will happen

@@ -112,7 +112,7 @@ void MainForm::chooseFile()
 
 void MainForm::missingFile(std::int32_t embeddedCode)
 {
-    m_desktop.showMessage("No existe archivo");
+    m_desktop.showMessage(kNoSuchFile);
     if (m_run.NumParametros == 2) {
         m_run.Transformado = embeddedCode;
         m_view.closeWindow();

@@ -117,7 +117,7 @@ TEST_F(ExportReviewTest, EachKindOfFinding)
         const ExportReview review = reviewOf(c);
         std::vector<std::tuple<std::string, std::string, std::size_t>> got, want;
         for (const Finding& f : review.findings)
-            got.emplace_back(f.kind, f.table, f.position);
+            got.emplace_back(findingKindName(f.kind), f.table, f.position);
         for (const Expected& e : c.expected)
             want.emplace_back(e.kind, e.table, e.position);
         ASSERT_EQ(got, want) << findingsText(review.findings);
@@ -140,7 +140,7 @@ TEST_F(ExportReviewTest, CountsAndFindingsAreTheRunsOwn)
         } catch (const Error&) {
             // The run stopped where the review said it would: the tables it rebuilt have the counts.
             ASSERT_FALSE(simulated.findings.empty());
-            EXPECT_EQ(simulated.findings.back().kind, "minutos_no_enteros");
+            EXPECT_EQ(findingKindName(simulated.findings.back().kind), "minutos_no_enteros");
             ASSERT_EQ(simulated.counts.size(), 5u);
             for (std::size_t i = 0; i < simulated.counts.size(); ++i)
                 EXPECT_EQ(readRows(m_exchange, simulated.counts[i].table, {}).size(), simulated.counts[i].records)
@@ -160,7 +160,7 @@ TEST_F(ExportReviewTest, SimulationTellsWhatStopsItInTheExchangeFolder)
 {
     const ExportSummary missing = simulateExport(kData / "mitad_correcto.xml", m_folder.path() / "no-existe");
     ASSERT_FALSE(missing.findings.empty());
-    EXPECT_EQ(missing.findings.back().kind, "carpeta_ausente");
+    EXPECT_EQ(findingKindName(missing.findings.back().kind), "carpeta_ausente");
 }
 
 } // namespace

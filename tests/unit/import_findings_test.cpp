@@ -51,7 +51,7 @@ std::vector<Where> whereOf(const std::vector<Finding>& findings)
 {
     std::vector<Where> where;
     for (const Finding& f : findings)
-        where.emplace_back(f.kind, f.table, f.position);
+        where.emplace_back(findingKindName(f.kind), f.table, f.position);
     return where;
 }
 
