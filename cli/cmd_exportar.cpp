@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: enlazio-cli exportar: the export run without a window, or its simulation.
 #include "cli/commands.h"
-#include "cli/report.h"
 #include "cli/run_command.h"
 
 #include "export/conversions.h"
@@ -39,7 +38,8 @@ int cmdExportar(const std::vector<std::string>& args)
 {
     return runOrSimulate("exportar", kUsage, args,
                          [](const std::filesystem::path& file, const std::filesystem::path& exchange, bool simulate) {
-                             return exportOutcome(simulate ? simulateExport(file, exchange) : runExport(file, exchange));
+                             return exportOutcome(simulate ? simulateExport(file, exchange) : runExport(file, exchange),
+                                                  file, modeOf(simulate));
                          });
 }
 

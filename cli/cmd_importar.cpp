@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: `enlazio-cli importar FILE [--exchange DIR]`: the import run without a window, or its simulation.
 #include "cli/commands.h"
-#include "cli/report.h"
 #include "cli/run_command.h"
 
 #include "import/result_document.h"
@@ -43,9 +42,9 @@ int cmdImportar(const std::vector<std::string>& args)
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
             ImportOptions import;
             import.strict = options.strict;
-            return reportOutcome("importar", options, file,
-                                 importOutcome(options.simulate ? simulateImport(file, exchange, import)
-                                                                : runImport(file, exchange, import)));
+            return reportOutcome(options, importOutcome(options.simulate ? simulateImport(file, exchange, import)
+                                                                         : runImport(file, exchange, import),
+                                                        file, modeOf(options.simulate)));
         });
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: enlazio-cli revisar: what an export of the document would do silently, with nothing written.
 #include "cli/commands.h"
-#include "cli/report.h"
 #include "cli/run_command.h"
 
 #include "export/conversions.h"
@@ -46,16 +45,10 @@ int cmdRevisar(const std::vector<std::string>& args)
     return runOnDocument(
         "revisar", kUsage, args, {"--json", "--importacion"},
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
-            const Outcome outcome = options.importReview ? importOutcome(simulateImport(file, exchange))
-                                                         : exportOutcome(simulateExport(file, exchange));
-            if (options.json) {
-                printJson("revisar", true, file, outcome);
-            } else if (outcome.findings.empty()) {
-                std::puts(options.importReview ? "Sin avisos: la importación no hará nada sin decirlo"
-                                               : "Sin avisos: la exportación no hará nada sin decirlo");
-            } else {
-                printFindings(outcome);
-            }
+            const RunOutcome outcome
+                = options.importReview ? importOutcome(simulateImport(file, exchange), file, RunMode::Review)
+                                       : exportOutcome(simulateExport(file, exchange), file, RunMode::Review);
+            std::fputs((options.json ? outcomeJson(outcome) : outcomeText(outcome)).c_str(), stdout);
             return outcome.findings.empty() ? kExitOk : kExitFindings;
         });
 }

@@ -120,33 +120,28 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
 }
 
 int runOrSimulate(std::string_view command, const char* usage, const std::vector<std::string>& args,
-                  const std::function<Outcome(const std::filesystem::path& file, const std::filesystem::path& exchange,
-                                              bool simulate)>& run)
+                  const std::function<RunOutcome(const std::filesystem::path& file,
+                                                 const std::filesystem::path& exchange, bool simulate)>& run)
 {
     return runOnDocument(
         command, usage, args, {"--simular", "--json"},
         [&](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
-            return reportOutcome(command, options, file, run(file, exchange, options.simulate));
+            return reportOutcome(options, run(file, exchange, options.simulate));
         });
 }
 
-int reportOutcome(std::string_view command, const DocumentOptions& options, const std::filesystem::path& file,
-                  const Outcome& outcome)
+int reportOutcome(const DocumentOptions& options, const RunOutcome& outcome)
 {
-    if (options.json) {
-        printJson(command, options.simulate, file, outcome);
-    } else if (outcome.refused) {
-        std::puts(options.simulate ? "Simulación: con --estricto no se escribiría el resultado"
-                                   : "Sin resultado (--estricto): no se ha escrito nada");
-        printFindings(outcome);
-    } else {
-        std::puts(options.simulate ? "Simulación: no se ha escrito nada" : "Proceso finalizado");
-        std::fputs(outcome.text.c_str(), stdout);
-        printFindings(outcome);
-    }
-    if (outcome.refused)
+    const std::string report = options.json ? outcomeJson(outcome) : outcomeText(outcome);
+    std::fputs(report.c_str(), stdout);
+    if (outcome.status == RunStatus::Refused)
         return kExitDrift;
-    return options.simulate && !outcome.findings.empty() ? kExitFindings : kExitOk;
+    return outcome.simulated() && !outcome.findings.empty() ? kExitFindings : kExitOk;
+}
+
+RunMode modeOf(bool simulate)
+{
+    return simulate ? RunMode::Simulation : RunMode::Run;
 }
 
 } // namespace enlazio::cli

@@ -2,7 +2,7 @@
 // Purpose: what the commands share: the version line, --exchange, a run on a document, and the whole of exportar and importar.
 #pragma once
 
-#include "cli/report.h"
+#include "report/run_outcome.h"
 
 #include <filesystem>
 #include <functional>
@@ -48,17 +48,19 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
                   const std::function<int(const std::filesystem::path& file, const std::filesystem::path& exchange,
                                           const DocumentOptions& options)>& run);
 
-// The whole of exportar and importar: "FILE [--exchange DIR] [--simular] [--json]" taken as
-// runOnDocument takes it; run makes the run, or only its simulation, and says what it did.
-// That is printed as JSON, or under "Proceso finalizado" (a simulation: that nothing was
-// written) with the findings after it. Exit status 4 when a simulation found anything.
+// The whole of exportar: "FILE [--exchange DIR] [--simular] [--json]" taken as runOnDocument
+// takes it; run makes the run, or only its simulation, and says what it did. That is
+// reported as reportOutcome reports it.
 int runOrSimulate(std::string_view command, const char* usage, const std::vector<std::string>& args,
-                  const std::function<Outcome(const std::filesystem::path& file, const std::filesystem::path& exchange,
-                                              bool simulate)>& run);
+                  const std::function<RunOutcome(const std::filesystem::path& file,
+                                                 const std::filesystem::path& exchange, bool simulate)>& run);
 
-// What runOrSimulate prints of an outcome, and its exit status; an outcome refused (nothing
-// written, for its findings) says so first and ends with status 5.
-int reportOutcome(std::string_view command, const DocumentOptions& options, const std::filesystem::path& file,
-                  const Outcome& outcome);
+// The outcome on standard output, as JSON with --json, else as text (outcomeText), and the
+// exit status: 4 when a simulation found anything, 5 when the run was refused (nothing
+// written, for its findings), else 0.
+int reportOutcome(const DocumentOptions& options, const RunOutcome& outcome);
+
+// The run's mode for the options given: a simulation with --simular.
+RunMode modeOf(bool simulate);
 
 } // namespace enlazio::cli

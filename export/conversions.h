@@ -4,6 +4,7 @@
 
 #include "export/exchange_changes.h"
 #include "report/findings.h"
+#include "report/run_outcome.h"
 #include "xml/service_document.h"
 
 #include <cstddef>
@@ -23,11 +24,6 @@ std::size_t exportarGrupos(const SectionEntries& grupos, const std::filesystem::
 std::size_t exportarAsignaturas(const SectionEntries& asignaturas, const std::filesystem::path& exchange);
 std::size_t exportarTramos(const SectionEntries& tramos, const std::filesystem::path& exchange);
 
-struct TableCount {
-    std::string table; // "ASIGNOMT"
-    std::size_t records = 0;
-};
-
 // The six conversions in their order. The first failure stops the run (Error propagates);
 // tables rebuilt before it stay rebuilt.
 std::vector<TableCount> exportConversions(const ServiceSections& sections, const std::filesystem::path& exchange);
@@ -39,6 +35,9 @@ struct ExportSummary {
     std::vector<TableChanges> changes;
     std::vector<Finding> findings;
 };
+
+// The summary as the outcome of a run (mode) on the document `file`.
+RunOutcome exportOutcome(ExportSummary summary, const std::filesystem::path& file, RunMode mode);
 
 // A summary whose findings are the changes' first, then the others.
 ExportSummary changesFirst(ExchangeChanges changes, std::vector<Finding> others);

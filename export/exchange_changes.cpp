@@ -105,11 +105,6 @@ std::string keyText(const Compared& table, const Key& key)
     return text;
 }
 
-std::string plural(std::size_t count, std::string_view one, std::string_view many)
-{
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 class Comparison {
 public:
     explicit Comparison(const std::filesystem::path& exchange) : m_exchange(exchange) {}
@@ -315,7 +310,7 @@ private:
                 found.push_back({tally.firstRow, k,
                                  {FindingKind::RowOrphaned, "SOLUC", tally.firstRow + 1,
                                   "fila " + std::to_string(tally.firstRow + 1) + ": " + std::string(table.noun) + " "
-                                      + quotedText(code) + " de " + plural(tally.rows, "fila", "filas")
+                                      + quotedText(code) + " de " + countedWords(tally.rows, "fila", "filas")
                                       + " deja de estar en " + std::string(table.table) + ": "
                                       + std::string(table.consequence)}});
             }
@@ -375,16 +370,6 @@ ExchangeChanges exchangeChanges(const ServiceSections& sections, const std::file
         // The export stops at the same record; what it rebuilt before is still its doing.
     }
     return compareWithExchange(image, exchange);
-}
-
-std::string changesText(const std::vector<TableChanges>& tables)
-{
-    std::string text;
-    for (const TableChanges& t : tables)
-        if (t.any())
-            text += "Cambios en " + t.table + ": " + plural(t.added, "alta", "altas") + ", "
-                + plural(t.removed, "baja", "bajas") + ", " + plural(t.changed, "cambio", "cambios") + "\n";
-    return text;
 }
 
 } // namespace enlazio

@@ -4,6 +4,7 @@
 
 #include "export/table_image.h"
 #include "report/findings.h"
+#include "report/run_outcome.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace enlazio {
-
-// Entries of one table, by key, between the table in the folder and the one the export writes.
-struct TableChanges {
-    std::string table; // "PROFT"
-    std::size_t added = 0, removed = 0, changed = 0;
-    bool any() const { return added + removed + changed > 0; }
-};
 
 struct ExchangeChanges {
     // The tables compared, in the export's order: those the folder holds and could be read.
@@ -36,8 +30,5 @@ ExchangeChanges compareWithExchange(const ExportImage& image, const std::filesys
 
 // The image of these sections (as far as the export would get) compared with the folder.
 ExchangeChanges exchangeChanges(const ServiceSections& sections, const std::filesystem::path& exchange);
-
-// "Cambios en PROFT: 2 altas, 1 baja, 3 cambios", a line per table with any change; "" without any.
-std::string changesText(const std::vector<TableChanges>& tables);
 
 } // namespace enlazio

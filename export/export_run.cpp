@@ -86,6 +86,18 @@ ExportSummary changesFirst(ExchangeChanges changes, std::vector<Finding> others)
     return summary;
 }
 
+RunOutcome exportOutcome(ExportSummary summary, const std::filesystem::path& file, RunMode mode)
+{
+    RunOutcome outcome;
+    outcome.direction = RunDirection::Export;
+    outcome.mode = mode;
+    outcome.document = utf8Path(file);
+    outcome.counts = std::move(summary.counts);
+    outcome.changes = std::move(summary.changes);
+    outcome.findings = std::move(summary.findings);
+    return outcome;
+}
+
 ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange)
 {
     if (!fileExists(file))

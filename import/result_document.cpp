@@ -215,6 +215,19 @@ ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile, cons
     return summary;
 }
 
+RunOutcome importOutcome(ImportSummary summary, const std::filesystem::path& file, RunMode mode)
+{
+    RunOutcome outcome;
+    outcome.direction = RunDirection::Import;
+    outcome.mode = mode;
+    outcome.status = summary.refused ? RunStatus::Refused : RunStatus::Done;
+    outcome.document = utf8Path(file);
+    outcome.counts = {{"EMPLEADO", summary.teachers}, {"ACTIVIDAD", summary.activities}};
+    outcome.findings = std::move(summary.findings);
+    outcome.result = utf8Path(summary.resultPath);
+    return outcome;
+}
+
 // Takes the old output part out and returns the element that receives the new content:
 // the first SALIDAS child of the root once the new one has been appended. With two old
 // output parts that is the second old one, as the service has always seen it.

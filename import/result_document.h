@@ -3,6 +3,7 @@
 #pragma once
 
 #include "report/findings.h"
+#include "report/run_outcome.h"
 #include "xml/service_document.h"
 #include "import/result_plan.h"
 
@@ -69,6 +70,10 @@ ImportSummary simulateImport(const std::filesystem::path& file, const std::files
 // its own error before any error of the tables, as when it was read first.
 ImportSummary runImport(const std::filesystem::path& file, const std::filesystem::path& exchange,
                         const ImportOptions& options = {});
+
+// The summary as the outcome of a run (mode) on the document `file`: the result's teacher
+// sections ("EMPLEADO") and activity entries ("ACTIVIDAD"); refused, the status says so.
+RunOutcome importOutcome(ImportSummary summary, const std::filesystem::path& file, RunMode mode);
 
 // The summary of a planned result, with the findings of the check (when sections are given) first;
 // with `image`, the check uses what it imaged while the sections were read.
