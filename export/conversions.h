@@ -44,8 +44,10 @@ ExportSummary changesFirst(ExchangeChanges changes, std::vector<Finding> others)
 
 // The export run without a window: noSuchFile() (report/error.h) when no file
 // exists at `file` (nothing touched); then one streaming read, the folder's tables compared
-// with what the export will write, then the six conversions.
-ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange);
+// with what the export will write, the tables copied, then the six conversions (hooks told
+// before the first and after the last).
+ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange,
+                        const RunHooks& hooks = {});
 
 // The same run writing nothing anywhere: the document read as the export reads it, the
 // records each table would get and the findings, the exchange folder's own included (missing,

@@ -98,7 +98,8 @@ RunOutcome exportOutcome(ExportSummary summary, const std::filesystem::path& fil
     return outcome;
 }
 
-ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange)
+ExportSummary runExport(const std::filesystem::path& file, const std::filesystem::path& exchange,
+                        const RunHooks& hooks)
 {
     if (!fileExists(file))
         throw noSuchFile();
@@ -112,7 +113,9 @@ ExportSummary runExport(const std::filesystem::path& file, const std::filesystem
     ExportSummary summary = changesFirst(std::move(changes), reviewExport(sections).findings);
     // The tables as they are, kept before the first is rebuilt; without the copy none is touched.
     backupExchangeTables(exchange, file, kExportTables, backupFolder());
+    hooks.tellWorking();
     summary.counts = exportConversions(sections, exchange);
+    hooks.tellFinished();
     return summary;
 }
 

@@ -3,21 +3,14 @@
 #include "import/result_document.h"
 
 #include "report/error.h"
-#include "exchange/exchange_lock.h"
 #include "import/drift_check.h"
-#include "platform/windows_paths.h"
 #include "xml/xml_content_writer.h"
 #include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
-#include <future>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -179,13 +172,15 @@ private:
     std::vector<const std::string*> m_open;
 };
 
-void writeContent(xml::XmlContentWriter& out, const ResultPlan& plan)
+} // namespace
+
+void writeOutputPart(xml::XmlContentWriter& out, const ResultPlan& plan)
 {
     StreamSink sink(out, plan);
     emitOutputPart(plan, sink);
 }
 
-ImportSummary writeAsTree(ServiceDocument& doc, XmlNode* target, ImportSummary summary, const ResultPlan& plan)
+ImportSummary writeResultAsTree(ServiceDocument& doc, XmlNode* target, ImportSummary summary, const ResultPlan& plan)
 {
     TreeSink sink(doc, target, plan);
     emitOutputPart(plan, sink);
@@ -193,17 +188,13 @@ ImportSummary writeAsTree(ServiceDocument& doc, XmlNode* target, ImportSummary s
     return summary;
 }
 
-// Written once, at the very end, so that a failing run leaves no result behind; the save
-// goes through a temporary file, so an older result survives a failing one.
 ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, ImportSummary summary, const ResultPlan& plan)
 {
     if (!doc.appendsExactly())
-        return writeAsTree(doc, target, std::move(summary), plan);
-    doc.saveAppending(summary.resultPath, target, [&](xml::XmlContentWriter& out) { writeContent(out, plan); });
+        return writeResultAsTree(doc, target, std::move(summary), plan);
+    doc.saveAppending(summary.resultPath, target, [&](xml::XmlContentWriter& out) { writeOutputPart(out, plan); });
     return summary;
 }
-
-} // namespace
 
 ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile, const CollectedSections* sections,
                         ChosenDocumentImage* image)
@@ -251,132 +242,6 @@ XmlNode* replaceOutputPart(ServiceDocument& doc, const fs::path& chosenFile)
 fs::path resultPathFor(const fs::path& chosenFile)
 {
     return chosenFile.parent_path() / pathFromUtf8("ResultadoAulix" + utf8Path(chosenFile.filename()));
-}
-
-ImportSummary buildResultDocument(ServiceDocument& doc, const fs::path& chosenFile, ImportTables& tables,
-                                  const fs::path& exchange, const CollectedSections* sections)
-{
-    XmlNode* target = replaceOutputPart(doc, chosenFile);
-    const ResultPlan plan = planResult(tables, exchange);
-    return writeResult(doc, target, summaryOf(plan, chosenFile, sections), plan);
-}
-
-ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const fs::path& chosenFile, ImportTables& tables,
-                                        const fs::path& exchange)
-{
-    XmlNode* target = replaceOutputPart(doc, chosenFile);
-    const ResultPlan plan = planResult(tables, exchange);
-    return writeAsTree(doc, target, summaryOf(plan, chosenFile, nullptr), plan);
-}
-
-ImportSummary runImport(const fs::path& file, const fs::path& exchange, const ImportOptions& options)
-{
-    if (!fileExists(file))
-        throw noSuchFile();
-    const ExchangeRunLock lock(exchange);
-    // The run proper. This thread reads the document from the start, so that the longer task
-    // never waits for a thread to start, while a second one reads the tables into the plan.
-    // The old output part is replaced, so it is only checked, never held in memory. As the
-    // parser enters that part it tells where the result starts, and the second thread, its
-    // plan done, writes the result from there while the rest of the document is still being
-    // checked.
-    std::promise<std::optional<SaveStart>> startTold;
-    std::future<std::optional<SaveStart>> start = startTold.get_future();
-    bool told = false;
-    auto tell = [&](std::optional<SaveStart> saveStart) {
-        if (!told)
-            startTold.set_value(std::move(saveStart));
-        told = true;
-    };
-    const fs::path resultPath = resultPathFor(file);
-    // With the check, the sections' entries go to the planning thread as the parse reads
-    // them: its plan and early write done long before the parse ends, it images them there.
-    std::optional<ChosenDocumentImage> image;
-    if (options.checkAgainstDocument)
-        image.emplace();
-    struct Planned {
-        std::optional<ResultPlan> plan;
-        std::exception_ptr failure;
-        std::unique_ptr<EarlySave> early;
-    };
-    auto planAndWrite = [&exchange, &start, &resultPath, &image](bool writeEarly) {
-        Planned planned;
-        try {
-            ImportTables tables;
-            planned.plan.emplace(planResult(tables, exchange));
-        } catch (...) {
-            planned.failure = std::current_exception();
-            return planned;
-        }
-        // Anything that goes wrong here leaves the result to be written once the whole
-        // document is read, where the same failure, if it comes again, is reported in order.
-        try {
-            if (writeEarly) {
-                if (std::optional<SaveStart> saveStart = start.get()) {
-                    planned.early = std::make_unique<EarlySave>(resultPath, std::move(*saveStart));
-                    if (!planned.early->write([&](xml::XmlContentWriter& out) { writeContent(out, *planned.plan); }))
-                        planned.early.reset();
-                }
-            }
-        } catch (...) {
-            planned.early.reset();
-        }
-        if (image)
-            image->imageWhileLoading();
-        return planned;
-    };
-    std::future<Planned> planning;
-    try {
-        planning = std::async(std::launch::async, planAndWrite, true);
-    } catch (const std::system_error&) {
-        planning = std::async(std::launch::deferred, planAndWrite, false);
-    }
-    // Before the future's end, which waits for the planning thread: that thread waits for this.
-    struct EndsLoad {
-        std::optional<ChosenDocumentImage>& image;
-        ~EndsLoad()
-        {
-            if (image)
-                image->loadEnded();
-        }
-    } endsLoad{image};
-    std::optional<ServiceDocument> doc;
-    std::exception_ptr documentFailure;
-    CollectedSections sections;
-    sections.kept = valuesTheCheckReads();
-    if (image)
-        sections.handOff = &*image;
-    try {
-        doc.emplace(ServiceDocument::loadWithoutOutputPart(
-            file, [&](SaveStart saveStart) { tell(std::move(saveStart)); },
-            options.checkAgainstDocument ? &sections : nullptr));
-    } catch (...) {
-        documentFailure = std::current_exception();
-    }
-    tell(std::nullopt);
-    if (image)
-        image->loadEnded();
-    Planned planned = planning.get();
-    // The document's own failures come first, as when it was read before the tables.
-    if (documentFailure)
-        std::rethrow_exception(documentFailure);
-    XmlNode* target = replaceOutputPart(*doc, file);
-    if (planned.failure)
-        std::rethrow_exception(planned.failure);
-    ImportSummary summary
-        = summaryOf(*planned.plan, file, options.checkAgainstDocument ? &sections : nullptr, image ? &*image : nullptr);
-    sections = CollectedSections{}; // checked: its memory goes back before the result is written
-    // Decided before anything is committed: the early file goes with its owner, the older result stays.
-    if (options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding)) {
-        summary.refused = true;
-        return summary;
-    }
-    if (planned.early && doc->finishEarlySave(*planned.early, resultPath, target)) {
-        summary.writtenWhileReading = true;
-        return summary;
-    }
-    planned.early.reset();
-    return writeResult(*doc, target, std::move(summary), *planned.plan);
 }
 
 } // namespace enlazio

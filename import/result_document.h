@@ -13,6 +13,9 @@
 
 namespace enlazio {
 
+namespace xml {
+class XmlContentWriter;
+}
 class ChosenDocumentImage;
 
 struct ImportSummary {
@@ -42,21 +45,28 @@ XmlNode* replaceOutputPart(ServiceDocument& doc, const std::filesystem::path& ch
 // "ResultadoAulix" followed by the chosen file's name, in the chosen file's folder.
 std::filesystem::path resultPathFor(const std::filesystem::path& chosenFile);
 
-// Rebuilds SALIDAS of doc from the tables in exchange and saves the result beside
-// chosenFile. The tables are closed before the result is written, whatever happens. The
-// new content goes straight into the file, never into the tree: the tree keeps the new
-// SALIDAS (or, with two, the second old one) without it. Throws Error.
-// With `sections` (read by the document's load), the result is checked against them.
-ImportSummary buildResultDocument(ServiceDocument& doc, const std::filesystem::path& chosenFile,
-                                  ImportTables& tables, const std::filesystem::path& exchange,
-                                  const CollectedSections* sections = nullptr);
+// The ways a result is written, the same bytes each way. runImport writes it early, while
+// the document is still being read (EarlySave, xml/service_document.h, with writeOutputPart);
+// when it could not (no thread, an encoding or a document the early save does not take), it
+// writes it once the document is read, with writeResult.
 
-// The same result built the way it first was: every element of the new content a node of
-// the tree, and the tree saved whole (about 13 bytes of memory per byte of result). The
-// same bytes; what buildResultDocument falls back on for an encoding that cannot be written
-// piece by piece, and the reference it is checked against.
-ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const std::filesystem::path& chosenFile,
-                                        ImportTables& tables, const std::filesystem::path& exchange);
+// The new output part as bytes of a result being saved: the early save's content, and
+// saveAppending's.
+void writeOutputPart(xml::XmlContentWriter& out, const ResultPlan& plan);
+
+// Saves the result of doc, whose new SALIDAS is target, to summary.resultPath once the whole
+// document is read: the new content goes straight into the file, never into the tree
+// (ServiceDocument::saveAppending); for an encoding that cannot be written piece by piece,
+// as writeResultAsTree. Through a temporary file, so an older result survives a failing save.
+// Throws Error.
+ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, ImportSummary summary, const ResultPlan& plan);
+
+// The same result with every element of the new content a node of the tree, and the tree
+// saved whole (about 13 bytes of memory per byte of result): what writeResult falls back on
+// for an encoding that cannot be written piece by piece, and the reference the tests check
+// the other ways against.
+ImportSummary writeResultAsTree(ServiceDocument& doc, XmlNode* target, ImportSummary summary,
+                                const ResultPlan& plan);
 
 // The import run writing nothing anywhere: the document read and checked, and the tables
 // walked, as the run does, in the same order and with the same failures; the summary of the
@@ -65,11 +75,12 @@ ImportSummary simulateImport(const std::filesystem::path& file, const std::files
                              const ImportOptions& options = {});
 
 // The import run without a window: noSuchFile() (report/error.h) when no file
-// exists at `file`; then the document is read while a second thread reads the tables and
-// writes the result. A document that cannot be read or rewritten fails the run with
-// its own error before any error of the tables, as when it was read first.
+// exists at `file`; then, the exchange folder held and hooks told it is working, the document
+// is read while a second thread reads the tables and writes the result (import/import_run.cpp).
+// A document that cannot be read or rewritten fails the run with its own error before any
+// error of the tables, as when it was read first.
 ImportSummary runImport(const std::filesystem::path& file, const std::filesystem::path& exchange,
-                        const ImportOptions& options = {});
+                        const ImportOptions& options = {}, const RunHooks& hooks = {});
 
 // The summary as the outcome of a run (mode) on the document `file`: the result's teacher
 // sections ("EMPLEADO") and activity entries ("ACTIVIDAD"); refused, the status says so.

@@ -4,12 +4,9 @@
 
 #include "app/form/executable_folder.h"
 #include "export/conversions.h"
-#include "export/review.h"
-#include "export/table_layouts.h"
+#include "import/result_document.h"
 #include "text/codepage.h"
 #include "report/error.h"
-#include "exchange/exchange_backup.h"
-#include "exchange/exchange_lock.h"
 #include "text/int_conversion.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
@@ -104,109 +101,56 @@ template <typename Run> void MainForm::runFrame(Run&& run)
     }
 }
 
-void MainForm::chooseFile()
+std::optional<std::filesystem::path> MainForm::chooseExistingFile(std::int32_t embeddedCode)
 {
     if (m_desktop.executeOpenDialog(m_openDialogXml))
         m_run.ArchivoXML = m_openDialogXml.fileName;
-}
-
-void MainForm::missingFile(std::int32_t embeddedCode)
-{
+    const std::filesystem::path file = pathFromUtf8(m_run.ArchivoXML);
+    if (fileExists(file))
+        return file;
     m_desktop.showMessage(kNoSuchFile);
     if (m_run.NumParametros == 2) {
         m_run.Transformado = embeddedCode;
         m_view.closeWindow();
     }
+    return std::nullopt;
 }
 
-void MainForm::finishRun(const std::vector<Finding>& findings, const std::string& firstLines)
+RunHooks MainForm::cursorHooks()
+{
+    return {[this] { m_desktop.setCursor(AppCursor::HourGlass); }, [this] { m_desktop.setCursor(AppCursor::Default); }};
+}
+
+void MainForm::finishRun(const RunOutcome& outcome)
 {
     m_run.Transformado = 1;
     // A message box is no place for thousands of lines; enlazio-cli revisar lists them all.
     constexpr std::size_t kShownFindings = 200;
-    m_desktop.showMessage("Proceso finalizado", firstLines + findingsText(findings, kShownFindings));
+    m_desktop.showMessage("Proceso finalizado", outcomeDetails(outcome, kShownFindings));
     if (m_run.NumParametros == 2)
         m_view.closeWindow();
 }
 
+// Both runs are enlazio-cli's own (export/export_run.cpp, import/import_run.cpp); the window
+// adds the dialog, the cursor, the result code and the closing.
 void MainForm::BExportarClick()
 {
     runFrame([this] {
-        chooseFile();
-        const std::filesystem::path file = pathFromUtf8(m_run.ArchivoXML);
-        if (!fileExists(file)) {
-            missingFile(-1);
+        const std::optional<std::filesystem::path> file = chooseExistingFile(-1);
+        if (!file)
             return;
-        }
-        const ExchangeRunLock lock(exchangeFolder());
-        m_run.DocumentoXML.loadSections(file);
-        const ServiceSections& sections = m_run.DocumentoXML.sections();
-        // What the export changes, from the tables as they are before any is copied or rebuilt
-        // (before the review, so that their memory is not held at once).
-        ExchangeChanges changes = exchangeChanges(sections, exchangeFolder());
-        const ExportSummary summary = changesFirst(std::move(changes), reviewExport(sections).findings);
-        // The tables as they are, kept before the first is rebuilt; without the copy none is touched.
-        backupExchangeTables(exchangeFolder(), file, kExportTables, backupFolder());
-        m_desktop.setCursor(AppCursor::HourGlass);
-        ExportarMaterias();
-        ExportarProfesores();
-        ExportarAulas();
-        ExportarGrupos();
-        ExportarAsignaturas();
-        ExportarTramos();
-        m_desktop.setCursor(AppCursor::Default);
-        finishRun(summary.findings, changesText(summary.changes));
+        finishRun(exportOutcome(runExport(*file, exchangeFolder(), cursorHooks()), *file, RunMode::Run));
     });
 }
 
 void MainForm::BImportarClick()
 {
     runFrame([this] {
-        chooseFile();
-        const std::filesystem::path file = pathFromUtf8(m_run.ArchivoXML);
-        if (!fileExists(file)) {
-            missingFile(0);
+        const std::optional<std::filesystem::path> file = chooseExistingFile(0);
+        if (!file)
             return;
-        }
-        const ExchangeRunLock lock(exchangeFolder());
-        m_desktop.setCursor(AppCursor::HourGlass);
-        m_run.DocumentoXML.loadDocument(file);
-        const ImportSummary summary
-            = buildResultDocument(m_run.DocumentoXML.document(), file, m_tables, exchangeFolder(),
-                                  &m_run.DocumentoXML.documentSections());
-        m_desktop.setCursor(AppCursor::Default);
-        finishRun(summary.findings);
+        finishRun(importOutcome(runImport(*file, exchangeFolder(), {}, cursorHooks()), *file, RunMode::Run));
     });
-}
-
-void MainForm::ExportarMaterias()
-{
-    exportarMaterias(m_run.DocumentoXML.sections().materias, exchangeFolder());
-}
-
-void MainForm::ExportarProfesores()
-{
-    exportarProfesores(m_run.DocumentoXML.sections().profesores, exchangeFolder());
-}
-
-void MainForm::ExportarAulas()
-{
-    exportarAulas(m_run.DocumentoXML.sections().aulas, exchangeFolder());
-}
-
-void MainForm::ExportarGrupos()
-{
-    exportarGrupos(m_run.DocumentoXML.sections().grupos, exchangeFolder());
-}
-
-void MainForm::ExportarAsignaturas()
-{
-    exportarAsignaturas(m_run.DocumentoXML.sections().asignaturas, exchangeFolder());
-}
-
-void MainForm::ExportarTramos()
-{
-    exportarTramos(m_run.DocumentoXML.sections().tramos, exchangeFolder());
 }
 
 void MainForm::Button1Click()

@@ -4,11 +4,11 @@
 
 #include "app/form/desktop.h"
 #include "app/form/form_view.h"
-#include "app/form/run_document.h"
-#include "import/result_document.h"
+#include "report/run_outcome.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +24,10 @@ inline constexpr char kSettingsSection[] = "Transformadores";
 inline constexpr char kSettingsKey[] = "Transformado";
 
 // The run state, alive from program start to program end. Kept here and nowhere else;
-// the core receives what it needs as arguments.
+// the core receives what it needs as arguments. The document of a run is the core run's own
+// (runExport, runImport), gone when the run ends.
 struct RunState {
     std::string ArchivoXML;         // the file chosen last, UTF-8; a cancelled dialog keeps it
-    RunDocument DocumentoXML;       // the document of the current run
     std::int32_t NumParametros = 0; // 2 once embedded mode is set up
     std::int32_t Transformado = 0;  // the result code handed back in embedded mode
 };
@@ -65,27 +65,22 @@ public:
     // True the first time, when the program must end.
     bool hostGone();
 
-    void ExportarMaterias();
-    void ExportarProfesores();
-    void ExportarAulas();
-    void ExportarGrupos();
-    void ExportarAsignaturas();
-    void ExportarTramos();
-
 private:
     template <typename Run> void runFrame(Run&& run);
-    void chooseFile();
-    void missingFile(std::int32_t embeddedCode);
-    // "Proceso finalizado", with the run's findings behind its details when there are any, after
-    // firstLines (an export's changes per table).
-    void finishRun(const std::vector<Finding>& findings, const std::string& firstLines = {});
+    // The open dialog, then the existence test: the file to run on, or none after "No existe
+    // archivo" (and, embedded, the code and the closing).
+    std::optional<std::filesystem::path> chooseExistingFile(std::int32_t embeddedCode);
+    // The cursor through the run: the hourglass while it works, the default once it has finished;
+    // a failure leaves it as the run left it.
+    RunHooks cursorHooks();
+    // "Proceso finalizado", with the run's changes and findings behind its details when there are any.
+    void finishRun(const RunOutcome& outcome);
 
     Desktop& m_desktop;
     FormView& m_view;
     const std::vector<std::string> m_arguments;
     RunState m_run;
     OpenDialogSettings m_openDialogXml;
-    ImportTables m_tables;
     std::string m_helpFile = kStartHelpFile;
     bool m_closed = false;
 };

@@ -18,6 +18,7 @@
 #include "xml/service_document.h"
 #include "import/result_document.h"
 #include "tests/unit/dbf_memory_fs.h"
+#include "tests/unit/result_document_steps.h"
 
 #include <algorithm>
 #include <cstdint>

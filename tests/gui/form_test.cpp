@@ -236,20 +236,73 @@ TEST_F(FormTest, BadHostHandleIsReportedAndTheWindowStaysTopLevel)
     EXPECT_TRUE(window.desktop.writes.empty());
 }
 
-TEST_F(FormTest, FailedEmbeddedRunKeepsWindowHourglassAndCode)
+struct Failure {
+    const char* name;
+    const char* verb;
+    bool brokenDocument; // else: no exchange folder
+    AppCursor cursor;    // as the run left it: the hourglass once it has started its work
+};
+
+const Failure kFailures[] = {
+    { "export_in_a_conversion", "exportar", false, AppCursor::HourGlass },
+    { "export_of_a_broken_document", "exportar", true, AppCursor::Default },
+    { "import_without_tables", "importar", false, AppCursor::HourGlass },
+    { "import_of_a_broken_document", "importar", true, AppCursor::HourGlass },
+};
+
+class FormFailureTest : public FormTest, public testing::WithParamInterface<Failure> {};
+
+TEST_P(FormFailureTest, FailedEmbeddedRunKeepsWindowCursorAndCode)
 {
-    fs::remove_all(m_exchange);
-    Window window({ "exportar", "1f2e" });
-    window.desktop.answers.push_back(m_document);
+    const Failure& failure = GetParam();
+    std::string document = m_document;
+    if (failure.brokenDocument) {
+        document = utf8Path(m_documents / "roto.xml");
+        std::ofstream(pathFromUtf8(document), std::ios::binary) << "<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\">";
+        if (std::string(failure.verb) == "importar")
+            prepareImport();
+    } else {
+        fs::remove_all(m_exchange);
+    }
+    Window window({ failure.verb, "1f2e" });
+    window.desktop.answers.push_back(document);
     window.show();
     ASSERT_EQ(window.desktop.messages.size(), 1u);
     EXPECT_TRUE(window.desktop.messages[0].failure);
     EXPECT_FALSE(window.form.isClosed());
-    EXPECT_EQ(window.desktop.cursor, AppCursor::HourGlass);
+    EXPECT_EQ(window.desktop.cursor, failure.cursor);
+    EXPECT_EQ(window.form.runState().Transformado, 0);
     EXPECT_TRUE(window.desktop.writes.empty());
+    EXPECT_FALSE(fs::exists(resultPathFor(pathFromUtf8(document))));
     window.view.closeWindow(); // Salir
     EXPECT_EQ(window.desktop.writtenValues(), std::vector<std::int32_t> { 0 });
     EXPECT_TRUE(window.form.isClosed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FormFailureTest, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+// The window's import is enlazio-cli's run: the same result, byte for byte, from the same tables
+// and document, checked against the document as the command line checks it.
+TEST_F(FormTest, ImportWritesTheCommandLinesResult)
+{
+    runExport(pathFromUtf8(m_document), m_exchange);
+    writeSoluc({ { "APG", "MAT1", "A21", "1A" }, { "INR", "LEN1", "A21", "1A" }, { "APG", "MAT1", "Z99", "1A" } });
+    const fs::path result = resultPathFor(pathFromUtf8(m_document));
+    const ImportSummary run = runImport(pathFromUtf8(m_document), m_exchange);
+    std::ifstream commandLine(result, std::ios::binary);
+    const std::string expected { std::istreambuf_iterator<char>(commandLine), std::istreambuf_iterator<char>() };
+    commandLine.close();
+    fs::remove(result);
+
+    Window window({});
+    window.desktop.answers.push_back(m_document);
+    window.show();
+    window.form.BImportarClick();
+    ASSERT_EQ(window.desktop.messageTexts(), std::vector<std::string> { "Proceso finalizado" });
+    EXPECT_EQ(window.desktop.messages[0].details, findingsText(run.findings));
+    std::ifstream written(result, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), expected);
 }
 
 TEST_F(FormTest, UnwritableSettingsAbandonTheClosingUntilSalirSucceeds)

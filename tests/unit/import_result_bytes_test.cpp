@@ -3,6 +3,7 @@
 #include "report/error.h"
 #include "import/result_document.h"
 #include "import_fixture.h"
+#include "result_document_steps.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>

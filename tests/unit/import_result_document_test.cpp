@@ -4,6 +4,7 @@
 
 #include "report/error.h"
 #include "import_fixture.h"
+#include "result_document_steps.h"
 
 #include <gtest/gtest.h>
 
