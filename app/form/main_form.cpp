@@ -5,7 +5,7 @@
 #include "app/form/executable_folder.h"
 #include "export/conversions.h"
 #include "export/review.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 #include "text/codepage.h"
 #include "report/error.h"
 #include "exchange/exchange_backup.h"
@@ -181,32 +181,32 @@ void MainForm::BImportarClick()
 
 void MainForm::ExportarMaterias()
 {
-    exportarMaterias(m_run.DocumentoXML.sections().materias, exchangeFolder());
+    exportarMaterias(m_run.DocumentoXML.sections()[Table::Subjects], exchangeFolder());
 }
 
 void MainForm::ExportarProfesores()
 {
-    exportarProfesores(m_run.DocumentoXML.sections().profesores, exchangeFolder());
+    exportarProfesores(m_run.DocumentoXML.sections()[Table::Teachers], exchangeFolder());
 }
 
 void MainForm::ExportarAulas()
 {
-    exportarAulas(m_run.DocumentoXML.sections().aulas, exchangeFolder());
+    exportarAulas(m_run.DocumentoXML.sections()[Table::Rooms], exchangeFolder());
 }
 
 void MainForm::ExportarGrupos()
 {
-    exportarGrupos(m_run.DocumentoXML.sections().grupos, exchangeFolder());
+    exportarGrupos(m_run.DocumentoXML.sections()[Table::Groups], exchangeFolder());
 }
 
 void MainForm::ExportarAsignaturas()
 {
-    exportarAsignaturas(m_run.DocumentoXML.sections().asignaturas, exchangeFolder());
+    exportarAsignaturas(m_run.DocumentoXML.sections()[Table::Assignments], exchangeFolder());
 }
 
 void MainForm::ExportarTramos()
 {
-    exportarTramos(m_run.DocumentoXML.sections().tramos, exchangeFolder());
+    exportarTramos(m_run.DocumentoXML.sections()[Table::Slots], exchangeFolder());
 }
 
 void MainForm::Button1Click()
