@@ -6,6 +6,7 @@
 #include "tables/table_model.h"
 
 #include "text/codepage.h"
+#include "text/counted.h"
 #include "text/day_letters.h"
 #include "text/int_conversion.h"
 
@@ -103,7 +104,7 @@ private:
         const std::size_t values = entries.valueCount(i);
         if (!hasRecord(entries, i)) {
             add("entrada_omitida", table, i,
-                entryName(i) + ": tiene " + std::to_string(values) + (values == 1 ? " valor" : " valores")
+                entryName(i) + ": tiene " + counted(values, "valor", "valores")
                     + " y hacen falta al menos " + std::to_string(kMinimumValues) + ": no se exporta");
             return false;
         }
@@ -248,8 +249,8 @@ private:
                 add("minutos_no_enteros", tableName(Table::Assignments), i,
                     entryName(i) + ": los minutos " + quotedText(minutes)
                         + " no son un valor entero: la exportación se detendrá aquí, con " + listOf(before)
-                        + " ya reconstruidas, ASIGT con " + std::to_string(written)
-                        + (written == 1 ? " registro" : " registros") + " (los de antes de esta entrada) y "
+                        + " ya reconstruidas, ASIGT con " + counted(written, "registro", "registros")
+                        + " (los de antes de esta entrada) y "
                         + std::string(tableName(Table::Slots)) + " sin tocar");
                 break; // nothing after it is exported
             }

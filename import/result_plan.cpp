@@ -4,6 +4,7 @@
 
 #include "import/table_lookups.h"
 #include "text/codepage.h"
+#include "text/counted.h"
 #include "text/day_letters.h"
 #include "report/error.h"
 #include "xml/xml_support.h"
@@ -248,12 +249,12 @@ private:
         for (const Orphan& o : orphans)
             m_plan.findings.push_back({"profesor_desconocido", "SOLUC", o.firstRow + 1,
                                        "fila " + std::to_string(o.firstRow + 1) + ": el profesor " + quotedText(o.code)
-                                           + " de " + std::to_string(o.rows) + (o.rows == 1 ? " fila" : " filas")
+                                           + " de " + counted(o.rows, "fila", "filas")
                                            + " no está en PROFT: sus clases no pasan al resultado"});
         if (unplaced > 0)
             m_plan.findings.push_back({"filas_sin_colocar", "SOLUC", firstUnplaced + 1,
-                                       "fila " + std::to_string(firstUnplaced + 1) + ": " + std::to_string(unplaced)
-                                           + (unplaced == 1 ? " fila tiene" : " filas tienen")
+                                       "fila " + std::to_string(firstUnplaced + 1) + ": "
+                                           + counted(unplaced, "fila tiene", "filas tienen")
                                            + " DIA 0 (sin colocar) y no pasan al resultado"});
     }
 
