@@ -99,10 +99,8 @@ constexpr Table kLookedUpTables[] = {Table::Subjects, Table::Slots, Table::Rooms
 ImageFields checkedFields()
 {
     ImageFields fields;
-    for (const Table table : kExportedTables) {
-        const TableModel& model = tableModel(table);
-        fields[table].assign(model.checked.begin(), model.checked.end());
-    }
+    for (const Table table : kExportedTables)
+        fields[table] = enlazio::checkedFields(table);
     return fields;
 }
 

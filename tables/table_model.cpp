@@ -65,25 +65,21 @@ const TableLayout kSlotsLayout = {
     { "MINUTOS", FieldType::Text, 8 },
 };
 
-constexpr std::string_view kSubjectsChecked[] = {"COD", "MATERIA"};
-constexpr std::string_view kTeachersChecked[] = {"ABREV", "X_EMPLEADO", "F_TOMAPOS"};
-constexpr std::string_view kRoomsChecked[] = {"ABREV", "DEPCENTRO"};
-constexpr std::string_view kGroupsChecked[] = {"ABREV", "UNIDAD"};
-constexpr std::string_view kAssignmentsChecked[] = {"CASIG", "CGRUP", "MATERIA"};
-constexpr std::string_view kSlotsChecked[] = {"DIHO", "CODDIHO"};
+// A teacher's taking of office is compared along with the employee the import takes.
+constexpr std::string_view kTeachersAlsoChecked[] = {"F_TOMAPOS"};
 
 const PerTable<TableModel> kModels = {{{
     {kTableFiles[0], "MATERIAS", "wwTableNomAsg", &kSubjectsLayout, kSubjectEntryFields, {"COD", ""}, "MATERIA",
-     "X_ACTIVIDAD", kSubjectsChecked, "la asignatura", "ASIG", "X_ACTIVIDAD será 'G439'"},
+     "X_ACTIVIDAD", {}, "la asignatura", "ASIG", "X_ACTIVIDAD será 'G439'"},
     {kTableFiles[1], "PROFESORES", "wwTableProfesor", &kTeachersLayout, kTeacherEntryFields, {"ABREV", ""}, "X_EMPLEADO",
-     "X_EMPLEADO", kTeachersChecked, "el profesor", "PROF", "sus clases no pasarán al resultado"},
+     "X_EMPLEADO", kTeachersAlsoChecked, "el profesor", "PROF", "sus clases no pasarán al resultado"},
     {kTableFiles[2], "AULAS", "wwTableAulas", &kRoomsLayout, kRoomEntryFields, {"ABREV", ""}, "DEPCENTRO", "X_DEPCENTRO",
-     kRoomsChecked, "el aula", "AULA", "X_DEPCENTRO quedará vacío"},
+     {}, "el aula", "AULA", "X_DEPCENTRO quedará vacío"},
     {kTableFiles[3], "GRUPOS", "wwTableGrupos", &kGroupsLayout, kGroupEntryFields, {"ABREV", ""}, "UNIDAD", "X_UNIDAD",
-     kGroupsChecked, "el grupo", "CODGRUPO", "X_UNIDAD quedará vacío"},
+     {}, "el grupo", "CODGRUPO", "X_UNIDAD quedará vacío"},
     {kTableFiles[4], "ASIGNATURAS", "wwTableAsig", &kAssignmentsLayout, kAssignmentEntryFields, {"CASIG", "CGRUP"},
-     "MATERIA", "X_MATERIAOMC", kAssignmentsChecked, "la asignatura", "", "X_MATERIAOMC quedará vacío"},
-    {kTableFiles[5], "TRAMOS", "wwTableTramos", &kSlotsLayout, {}, {"DIHO", ""}, "CODDIHO", "X_TRAMO", kSlotsChecked,
+     "MATERIA", "X_MATERIAOMC", {}, "la asignatura", "", "X_MATERIAOMC quedará vacío"},
+    {kTableFiles[5], "TRAMOS", "wwTableTramos", &kSlotsLayout, {}, {"DIHO", ""}, "CODDIHO", "X_TRAMO", {},
      "el tramo", kSlotOfRow, "N_DIASEMANA y X_TRAMO quedarán vacíos"},
     {kTableFiles[6], "", "wwTableSoluc", nullptr, {}, {"PROF", ""}, "", "", {}, "", "", ""},
 }}};
@@ -93,6 +89,17 @@ const PerTable<TableModel> kModels = {{{
 const TableModel& tableModel(Table table)
 {
     return kModels[table];
+}
+
+std::vector<std::string_view> checkedFields(Table table)
+{
+    const TableModel& model = kModels[table];
+    std::vector<std::string_view> fields;
+    for (const std::string_view field : {model.key[0], model.key[1], model.identifier})
+        if (!field.empty())
+            fields.push_back(field);
+    fields.insert(fields.end(), model.alsoChecked.begin(), model.alsoChecked.end());
+    return fields;
 }
 
 } // namespace enlazio

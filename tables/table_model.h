@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace enlazio {
 
@@ -67,8 +68,9 @@ struct TableModel {
     std::array<std::string_view, 2> key;
     // What the import takes from the row a code matches, and the value it fills ("" for none).
     std::string_view identifier, dato;
-    // The fields the import's check compares with the chosen document.
-    std::span<const std::string_view> checked;
+    // What the import's check compares with the chosen document besides the key and the
+    // identifier (checkedFields gives them all).
+    std::span<const std::string_view> alsoChecked;
     // How a user is told of one of its codes ("el aula"); SOLUC's field that names that code
     // ("" for none: ASIGT is matched by two), and what a SOLUC row whose code the table lacks
     // becomes in the result.
@@ -79,6 +81,10 @@ struct TableModel {
 inline constexpr std::string_view kSlotOfRow = "DIA y HORA";
 
 const TableModel& tableModel(Table table);
+
+// The fields of a table the import's check compares with the chosen document: its key, the
+// identifier the import takes from it, and whatever else the model names.
+std::vector<std::string_view> checkedFields(Table table);
 
 inline std::string_view tableName(Table table)
 {

@@ -27,7 +27,7 @@ TEST(TableModel, EveryFieldItNamesIsInItsTablesLayout)
         for (const std::string_view field : model.key)
             EXPECT_TRUE(field.empty() || hasField(*model.layout, field)) << field;
         EXPECT_TRUE(hasField(*model.layout, model.identifier));
-        for (const std::string_view field : model.checked)
+        for (const std::string_view field : checkedFields(table))
             EXPECT_TRUE(hasField(*model.layout, field)) << field;
         for (const std::string_view field : model.entryFields)
             EXPECT_TRUE(hasField(*model.layout, field)) << field;
