@@ -8,6 +8,7 @@
 #include "import/result_document.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
+#include "tables/table_model.h"
 #include "xml/xml_support.h"
 
 #include <libxml/parser.h>
@@ -108,24 +109,24 @@ void readTables(benchmark::State& state)
 {
     const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     struct Read {
-        const char* component;
-        const char* table;
+        Table table;
         std::vector<const char*> fields;
     };
     const Read reads[] = {
-        {"wwTableSoluc", "SOLUC", {"PROF", "DIA", "HORA", "ASIG", "AULA", "CODGRUPO"}},
-        {"wwTableGrupos", "GRUPOST", {"ABREV", "UNIDAD"}},
-        {"wwTableProfesor", "PROFT", {"ABREV", "X_EMPLEADO", "F_TOMAPOS"}},
-        {"wwTableAulas", "AULAT", {"ABREV", "DEPCENTRO"}},
-        {"wwTableNomAsg", "ASIGNOMT", {"COD", "MATERIA"}},
-        {"wwTableTramos", "DIASHORAST", {"DIHO", "DIA", "CODDIHO"}},
-        {"wwTableAsig", "ASIGT", {"CASIG", "CGRUP", "MATERIA"}},
+        {Table::Timetable, {"PROF", "DIA", "HORA", "ASIG", "AULA", "CODGRUPO"}},
+        {Table::Groups, {"ABREV", "UNIDAD"}},
+        {Table::Teachers, {"ABREV", "X_EMPLEADO", "F_TOMAPOS"}},
+        {Table::Rooms, {"ABREV", "DEPCENTRO"}},
+        {Table::Subjects, {"COD", "MATERIA"}},
+        {Table::Slots, {"DIHO", "DIA", "CODDIHO"}},
+        {Table::Assignments, {"CASIG", "CGRUP", "MATERIA"}},
     };
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
         for (const Read& read : reads) {
-            TableComponent table(read.component, read.table);
+            TableComponent table(std::string(tableModel(read.table).component),
+                                 std::string(tableName(read.table)));
             table.open(f.folder);
             std::vector<std::size_t> fields;
             for (const char* name : read.fields)

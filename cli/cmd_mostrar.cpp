@@ -4,6 +4,7 @@
 #include "cli/run_command.h"
 
 #include "text/codepage.h"
+#include "report/counted.h"
 #include "dbase/dbf_format.h"
 #include "report/error.h"
 #include "platform/windows_paths.h"
@@ -137,7 +138,7 @@ void printListing(const dbf::Reader& table, const std::string& shownPath)
     out += codePageLine(h);
     out += "Registros: " + std::to_string(table.recordCount() - deleted);
     if (deleted > 0)
-        out += " (y " + std::to_string(deleted) + (deleted == 1 ? " borrado, que no se muestra)" : " borrados, que no se muestran)");
+        out += " (y " + counted(deleted, "borrado, que no se muestra)", "borrados, que no se muestran)");
     out += "\n\n";
 
     std::vector<std::string> names;

@@ -3,7 +3,7 @@
 #include "cli/commands.h"
 #include "cli/run_command.h"
 
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 #include "exchange/exchange_restore.h"
 #include "platform/utf8_path.h"
 

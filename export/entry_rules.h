@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text/codepage.h"
+#include "tables/table_model.h"
 #include "xml/service_document.h"
 
 #include <array>
@@ -19,13 +20,11 @@ inline bool hasRecord(const SectionEntries& section, std::size_t entry)
     return section.valueCount(entry) >= kMinimumValues;
 }
 
-// The field each value position of an entry fills, in position order.
-inline constexpr std::array<std::string_view, 4> kMateriasFields = {"MATERIA", "COD", "CODLARGO", "NOMBRE"};
-inline constexpr std::array<std::string_view, 4> kProfesoresFields = {"X_EMPLEADO", "F_TOMAPOS", "NOMBRE", "ABREV"};
-inline constexpr std::array<std::string_view, 4> kAulasFields = {"DEPCENTRO", "ABREV", "NOMBRE", "EDIFICIO"};
-inline constexpr std::array<std::string_view, 6> kGruposFields = {"UNIDAD", "ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO"};
-inline constexpr std::array<std::string_view, 9> kAsignaturasFields
-    = {"CASIG", "CGRUP", "CAULA", "TURNO", "NIVEL", "CURSO", "GRUPO", "HORAS", "MATERIA"};
+// Where a room's values lie in its entry (tables/table_model.h gives each position's field).
+inline constexpr std::size_t kRoomIdentifierAt = entryPosition(kRoomEntryFields, "DEPCENTRO");
+inline constexpr std::size_t kRoomCodeAt = entryPosition(kRoomEntryFields, "ABREV");
+inline constexpr std::size_t kRoomNameAt = entryPosition(kRoomEntryFields, "NOMBRE");
+inline constexpr std::size_t kRoomBuildingAt = entryPosition(kRoomEntryFields, "EDIFICIO");
 
 // Subject codes are one subject whatever their letter case: MAT1 and mat1 give one record.
 inline std::string subjectCodeKey(std::string_view code)
@@ -36,8 +35,8 @@ inline std::string subjectCodeKey(std::string_view code)
 // A room without a code is known by its Delphos identifier.
 inline std::string_view roomCode(const SectionEntries& aulas, std::size_t entry)
 {
-    const std::string_view code = aulas.text(entry, 1);
-    return code.empty() ? aulas.text(entry, 0) : code;
+    const std::string_view code = aulas.text(entry, kRoomCodeAt);
+    return code.empty() ? aulas.text(entry, kRoomIdentifierAt) : code;
 }
 
 // A time slot's values, found by their dato names.

@@ -2,17 +2,15 @@
 // Purpose: what an export changes in the exchange folder: its six tables compared by key with the ones there now.
 #include "export/exchange_changes.h"
 
-#include "export/table_layouts.h"
-
 #include "dbase/first_rows.h"
 #include "dbase/table_component.h"
 #include "exchange/exchange_tables.h"
 #include "report/error.h"
 #include "text/codepage.h"
+#include "report/counted.h"
 #include "text/day_letters.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -25,16 +23,10 @@ namespace {
 
 using Key = RowKey;
 
-// A SOLUC row names its slot by two fields, DIA and HORA, joined as the import joins them.
-constexpr std::string_view kSlotOfRow = "DIA y HORA";
-
-// What a table is keyed by, and what a SOLUC row loses with one of its keys.
+// A table compared: what the model says of it, and the image of what the export writes.
 struct Compared {
-    std::string_view table;
-    std::array<std::string_view, 2> keyFields; // the second empty for a key of one field
+    const TableModel* model;
     const TableImage* image;
-    // SOLUC's field that names this table's key ("" for none), and what a row without a match becomes.
-    std::string_view solucField, noun, consequence;
 };
 
 // A table of the folder, read as the import reads it: texts lent while it is open, copied
@@ -99,9 +91,10 @@ private:
 
 std::string keyText(const Compared& table, const Key& key)
 {
-    std::string text = std::string(table.keyFields[0]) + " " + quotedText(key.first);
-    if (!table.keyFields[1].empty())
-        text += " y " + std::string(table.keyFields[1]) + " " + quotedText(key.second);
+    const auto& keyFields = table.model->key;
+    std::string text = std::string(keyFields[0]) + " " + quotedText(key.first);
+    if (!keyFields[1].empty())
+        text += " y " + std::string(keyFields[1]) + " " + quotedText(key.second);
     return text;
 }
 
@@ -114,16 +107,16 @@ public:
     void compare(const Compared& table)
     {
         std::error_code ec;
-        if (findTableFiles(m_exchange, table.table, ec).tables.empty())
+        if (findTableFiles(m_exchange, table.model->name, ec).tables.empty())
             return;
-        TableChanges counts{std::string(table.table)};
+        TableChanges counts{std::string(table.model->name)};
         const std::size_t findingsBefore = m_result.findings.size();
         try {
             compareTable(table, counts);
         } catch (const Error& e) {
             m_result.findings.resize(findingsBefore);
-            m_removed[table.table].clear();
-            m_result.findings.push_back(unreadable(table.table, e));
+            m_removed[table.model->name].clear();
+            m_result.findings.push_back(unreadable(table.model->name, e));
             return;
         }
         m_result.tables.push_back(std::move(counts));
@@ -132,17 +125,17 @@ public:
     void orphans(const std::vector<Compared>& tables)
     {
         const bool anyRemoved = std::any_of(tables.begin(), tables.end(), [&](const Compared& t) {
-            return !t.solucField.empty() && !m_removed[t.table].empty();
+            return !t.model->solucField.empty() && !m_removed[t.model->name].empty();
         });
         std::error_code ec;
-        if (!anyRemoved || findTableFiles(m_exchange, "SOLUC", ec).tables.empty())
+        if (!anyRemoved || findTableFiles(m_exchange, tableName(Table::Timetable), ec).tables.empty())
             return;
         const std::size_t before = m_result.findings.size();
         try {
             tallyOrphans(tables);
         } catch (const Error& e) {
             m_result.findings.resize(before);
-            m_result.findings.push_back(unreadable("SOLUC", e));
+            m_result.findings.push_back(unreadable(tableName(Table::Timetable), e));
         }
     }
 
@@ -164,18 +157,18 @@ private:
     void compareTable(const Compared& table, TableChanges& counts)
     {
         const TableImage& image = *table.image;
-        const bool twoFields = !table.keyFields[1].empty();
-        const std::size_t imageFirst = image.fieldIndex(table.keyFields[0]);
-        const std::size_t imageSecond = twoFields ? image.fieldIndex(table.keyFields[1]) : 0;
+        const bool twoFields = !table.model->key[1].empty();
+        const std::size_t imageFirst = image.fieldIndex(table.model->key[0]);
+        const std::size_t imageSecond = twoFields ? image.fieldIndex(table.model->key[1]) : 0;
         const FirstRows fresh(image.rowCount(), [&](std::size_t row) {
             return Key(image.text(row, imageFirst), twoFields ? image.text(row, imageSecond) : std::string_view());
         });
 
-        FolderTable old(table.table);
+        FolderTable old(table.model->name);
         old.open(m_exchange);
         const std::size_t oldRows = old.rowCount();
-        const std::size_t oldFirst = oldRows > 0 ? old.field(table.keyFields[0]) : 0;
-        const std::size_t oldSecond = oldRows > 0 && twoFields ? old.field(table.keyFields[1]) : 0;
+        const std::size_t oldFirst = oldRows > 0 ? old.field(table.model->key[0]) : 0;
+        const std::size_t oldSecond = oldRows > 0 && twoFields ? old.field(table.model->key[1]) : 0;
         old.keepKeys(oldFirst, twoFields ? std::optional<std::size_t>(oldSecond) : std::nullopt);
         const FirstRows before(oldRows, [&](std::size_t row) { return old.key(row); });
         std::vector<std::optional<std::size_t>> oldFields;
@@ -209,7 +202,7 @@ private:
                 add(FindingKind::EntryChanged, table, row, "cambio en " + keyText(table, key) + what);
             }
         }
-        Removed& removed = m_removed[table.table];
+        Removed& removed = m_removed[table.model->name];
         for (std::size_t row = 0; row < oldRows; ++row) {
             if (!before.isFirst(row))
                 continue;
@@ -226,14 +219,14 @@ private:
                 listed += image.fields()[field] + " " + quotedText(then);
             }
             add(FindingKind::EntryRemoved, table, row, "baja de " + keyText(table, key) + listed);
-            if (!table.solucField.empty())
+            if (!table.model->solucField.empty())
                 removed.try_emplace(std::string(key.first));
         }
     }
 
     static bool isKeyField(const Compared& table, std::string_view field)
     {
-        return field == table.keyFields[0] || field == table.keyFields[1];
+        return field == table.model->key[0] || field == table.model->key[1];
     }
 
     static std::string values(const Compared& table, const TableImage& image, std::size_t row)
@@ -251,13 +244,13 @@ private:
 
     void add(FindingKind kind, const Compared& table, std::size_t row, std::string message)
     {
-        m_result.findings.push_back({kind, std::string(table.table), row + 1, std::move(message)});
+        m_result.findings.push_back({kind, std::string(table.model->name), row + 1, std::move(message)});
     }
 
     // SOLUC's rows that the import would write (DIA not 0), by the codes the new tables drop.
     void tallyOrphans(const std::vector<Compared>& tables)
     {
-        FolderTable soluc("SOLUC");
+        FolderTable soluc(tableName(Table::Timetable));
         soluc.open(m_exchange);
         struct Watched {
             const Compared* table;
@@ -268,13 +261,13 @@ private:
         std::optional<std::size_t> hour;
         const std::size_t day = soluc.field("DIA");
         for (const Compared& table : tables) {
-            Removed& removed = m_removed[table.table];
-            if (table.solucField.empty() || removed.empty())
+            Removed& removed = m_removed[table.model->name];
+            if (table.model->solucField.empty() || removed.empty())
                 continue;
-            const bool isSlot = table.solucField == kSlotOfRow;
+            const bool isSlot = table.model->solucField == kSlotOfRow;
             if (isSlot)
                 hour = soluc.field("HORA");
-            watched.push_back({&table, &removed, isSlot ? 0 : soluc.field(table.solucField)});
+            watched.push_back({&table, &removed, isSlot ? 0 : soluc.field(table.model->solucField)});
         }
         std::string scratch, slot;
         for (std::size_t row = 0; row < soluc.rowCount(); ++row) {
@@ -282,7 +275,7 @@ private:
                 continue; // never placed: the import writes no activity for it
             for (Watched& w : watched) {
                 std::string_view code;
-                if (w.table->solucField == kSlotOfRow) {
+                if (w.table->model->solucField == kSlotOfRow) {
                     slotKeyOf(soluc.text(row, day, scratch), soluc.integer(row, *hour), slot);
                     code = slot;
                 } else {
@@ -309,10 +302,11 @@ private:
                 const Compared& table = *watched[k].table;
                 found.push_back({tally.firstRow, k,
                                  {FindingKind::RowOrphaned, "SOLUC", tally.firstRow + 1,
-                                  "fila " + std::to_string(tally.firstRow + 1) + ": " + std::string(table.noun) + " "
-                                      + quotedText(code) + " de " + countedWords(tally.rows, "fila", "filas")
-                                      + " deja de estar en " + std::string(table.table) + ": "
-                                      + std::string(table.consequence)}});
+                                  "fila " + std::to_string(tally.firstRow + 1) + ": "
+                                      + std::string(table.model->noun) + " "
+                                      + quotedText(code) + " de " + counted(tally.rows, "fila", "filas")
+                                      + " deja de estar en " + std::string(table.model->name) + ": "
+                                      + std::string(table.model->unmatched)}});
             }
         }
         std::sort(found.begin(), found.end(), [](const Orphan& a, const Orphan& b) {
@@ -337,19 +331,11 @@ bool ExchangeChanges::any() const
 
 ExchangeChanges compareWithExchange(const ExportImage& image, const std::filesystem::path& exchange)
 {
-    const std::vector<Compared> tables = {
-        {kTableAsignomt, {"COD", ""}, &image.asignomt, "ASIG", "la asignatura", "X_ACTIVIDAD será 'G439'"},
-        {kTableProft, {"ABREV", ""}, &image.proft, "PROF", "el profesor", "sus clases no pasarán al resultado"},
-        {kTableAulat, {"ABREV", ""}, &image.aulat, "AULA", "el aula", "X_DEPCENTRO quedará vacío"},
-        {kTableGrupost, {"ABREV", ""}, &image.grupost, "CODGRUPO", "el grupo", "X_UNIDAD quedará vacío"},
-        {kTableAsigt, {"CASIG", "CGRUP"}, &image.asigt, "", "", ""},
-        {kTableDiashorast, {"DIHO", ""}, &image.diashorast, kSlotOfRow, "el tramo", "N_DIASEMANA y X_TRAMO quedarán vacíos"},
-    };
     Comparison comparison(exchange);
     std::vector<Compared> reached;
-    for (const Compared& table : tables)
-        if (!table.image->name().empty())
-            reached.push_back(table);
+    for (const Table table : kExportedTables)
+        if (!image[table].name().empty())
+            reached.push_back({&tableModel(table), &image[table]});
     for (const Compared& table : reached)
         comparison.compare(table);
     comparison.orphans(reached);

@@ -3,7 +3,7 @@
 #include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 #include "text/int_conversion.h"
 
@@ -64,7 +64,8 @@ std::size_t asignaturasRecords(const SectionEntries& asignaturas, RecordSink& ta
 
 std::size_t exportarAsignaturas(const SectionEntries& asignaturas, const std::filesystem::path& exchange)
 {
-    return writeTable(exchange, kTableAsigt, kAsigtLayout, asignaturasRecords, asignaturas);
+    return writeTable(exchange, tableName(Table::Assignments), layoutOf(Table::Assignments), asignaturasRecords,
+                      asignaturas);
 }
 
 } // namespace enlazio

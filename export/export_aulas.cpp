@@ -3,7 +3,7 @@
 #include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 
 #include <string>
@@ -16,13 +16,13 @@ std::size_t aulasRecords(const SectionEntries& aulas, RecordSink& table)
     for (std::size_t i = 0; i < aulas.entryCount(); ++i) {
         if (!hasRecord(aulas, i))
             continue;
-        const std::string_view identifier = aulas.text(i, 0);
+        const std::string_view identifier = aulas.text(i, kRoomIdentifierAt);
         const std::string_view code = roomCode(aulas, i); // each field cuts it to its own width
         table.append();
         table.setText("DEPCENTRO", identifier);
         table.setText("ABREV", code);
-        table.setText("NOMBRE", aulas.text(i, 2));
-        table.setText("EDIFICIO", aulas.text(i, 3));
+        table.setText("NOMBRE", aulas.text(i, kRoomNameAt));
+        table.setText("EDIFICIO", aulas.text(i, kRoomBuildingAt));
         table.post();
         ++written;
     }
@@ -31,7 +31,7 @@ std::size_t aulasRecords(const SectionEntries& aulas, RecordSink& table)
 
 std::size_t exportarAulas(const SectionEntries& aulas, const std::filesystem::path& exchange)
 {
-    return writeTable(exchange, kTableAulat, kAulatLayout, aulasRecords, aulas);
+    return writeTable(exchange, tableName(Table::Rooms), layoutOf(Table::Rooms), aulasRecords, aulas);
 }
 
 } // namespace enlazio

@@ -3,7 +3,7 @@
 #include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 
 #include <string>
@@ -34,7 +34,7 @@ std::size_t gruposRecords(const SectionEntries& grupos, RecordSink& table)
 
 std::size_t exportarGrupos(const SectionEntries& grupos, const std::filesystem::path& exchange)
 {
-    return writeTable(exchange, kTableGrupost, kGrupostLayout, gruposRecords, grupos);
+    return writeTable(exchange, tableName(Table::Groups), layoutOf(Table::Groups), gruposRecords, grupos);
 }
 
 } // namespace enlazio

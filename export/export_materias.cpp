@@ -3,7 +3,7 @@
 #include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 #include "text/codepage.h"
 
@@ -37,7 +37,7 @@ std::size_t materiasRecords(const SectionEntries& materias, RecordSink& table)
 
 std::size_t exportarMaterias(const SectionEntries& materias, const std::filesystem::path& exchange)
 {
-    return writeTable(exchange, kTableAsignomt, kAsignomtLayout, materiasRecords, materias);
+    return writeTable(exchange, tableName(Table::Subjects), layoutOf(Table::Subjects), materiasRecords, materias);
 }
 
 } // namespace enlazio

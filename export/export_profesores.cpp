@@ -3,7 +3,7 @@
 #include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 
 #include <string>
@@ -30,7 +30,7 @@ std::size_t profesoresRecords(const SectionEntries& profesores, RecordSink& tabl
 
 std::size_t exportarProfesores(const SectionEntries& profesores, const std::filesystem::path& exchange)
 {
-    return writeTable(exchange, kTableProft, kProftLayout, profesoresRecords, profesores);
+    return writeTable(exchange, tableName(Table::Teachers), layoutOf(Table::Teachers), profesoresRecords, profesores);
 }
 
 } // namespace enlazio

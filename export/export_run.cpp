@@ -3,7 +3,7 @@
 #include "export/conversions.h"
 #include "export/conversion_records.h"
 #include "export/review.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 #include "report/error.h"
 #include "exchange/exchange_backup.h"
@@ -62,12 +62,12 @@ std::vector<TableCount> exportConversions(const ServiceSections& sections, const
     // and the ones after it as they were.
     std::vector<TableCount> counts;
     counts.reserve(kExportTables.size());
-    counts.push_back({ std::string(kTableAsignomt), exportarMaterias(sections.materias, exchange) });
-    counts.push_back({ std::string(kTableProft), exportarProfesores(sections.profesores, exchange) });
-    counts.push_back({ std::string(kTableAulat), exportarAulas(sections.aulas, exchange) });
-    counts.push_back({ std::string(kTableGrupost), exportarGrupos(sections.grupos, exchange) });
-    counts.push_back({ std::string(kTableAsigt), exportarAsignaturas(sections.asignaturas, exchange) });
-    counts.push_back({ std::string(kTableDiashorast), exportarTramos(sections.tramos, exchange) });
+    counts.push_back({ std::string(tableName(Table::Subjects)), exportarMaterias(sections[Table::Subjects], exchange) });
+    counts.push_back({ std::string(tableName(Table::Teachers)), exportarProfesores(sections[Table::Teachers], exchange) });
+    counts.push_back({ std::string(tableName(Table::Rooms)), exportarAulas(sections[Table::Rooms], exchange) });
+    counts.push_back({ std::string(tableName(Table::Groups)), exportarGrupos(sections[Table::Groups], exchange) });
+    counts.push_back({ std::string(tableName(Table::Assignments)), exportarAsignaturas(sections[Table::Assignments], exchange) });
+    counts.push_back({ std::string(tableName(Table::Slots)), exportarTramos(sections[Table::Slots], exchange) });
     return counts;
 }
 

@@ -3,7 +3,7 @@
 #include "export/conversion_records.h"
 #include "export/conversions.h"
 #include "export/entry_rules.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 #include "text/day_letters.h"
 
@@ -47,7 +47,7 @@ std::size_t tramosRecords(const SectionEntries& tramos, RecordSink& table)
 
 std::size_t exportarTramos(const SectionEntries& tramos, const std::filesystem::path& exchange)
 {
-    return writeTable(exchange, kTableDiashorast, kDiashorastLayout, tramosRecords, tramos);
+    return writeTable(exchange, tableName(Table::Slots), layoutOf(Table::Slots), tramosRecords, tramos);
 }
 
 } // namespace enlazio

@@ -3,9 +3,10 @@
 #include "export/review.h"
 
 #include "export/entry_rules.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 #include "text/codepage.h"
+#include "report/counted.h"
 #include "text/day_letters.h"
 #include "text/int_conversion.h"
 
@@ -60,12 +61,12 @@ public:
 
     ExportReview run()
     {
-        materias();
-        profesores();
-        aulas();
-        grupos();
-        if (asignaturas())
-            tramos();
+        subjects();
+        teachers();
+        rooms();
+        groups();
+        if (assignments())
+            slots();
         return std::move(m_review);
     }
 
@@ -76,8 +77,10 @@ private:
     }
 
     // Absent and empty sections; then the characters the code page lacks, wherever they are.
-    void sectionFindings(std::string_view section, std::string_view table, const SectionEntries& entries)
+    void sectionFindings(Table of)
     {
+        const std::string_view section = tableModel(of).section, table = tableName(of);
+        const SectionEntries& entries = m_sections[of];
         if (!entries.present())
             m_review.findings.push_back({FindingKind::SectionMissing, std::string(table), 0,
                                          "el documento no tiene la sección " + std::string(section) + ": la tabla "
@@ -101,7 +104,7 @@ private:
         const std::size_t values = entries.valueCount(i);
         if (!hasRecord(entries, i)) {
             add(FindingKind::EntryDropped, table, i,
-                entryName(i) + ": tiene " + std::to_string(values) + (values == 1 ? " valor" : " valores")
+                entryName(i) + ": tiene " + counted(values, "valor", "valores")
                     + " y hacen falta al menos " + std::to_string(kMinimumValues) + ": no se exporta");
             return false;
         }
@@ -158,21 +161,22 @@ private:
         std::unordered_map<std::string, Earlier> m_first;
     };
 
-    void materias()
+    void subjects()
     {
-        const SectionEntries& s = m_sections.materias;
-        sectionFindings("MATERIAS", kTableAsignomt, s);
-        KeyCheck keys(*this, kTableAsignomt, "COD", fieldWidth(kAsignomtLayout, "COD"));
+        const SectionEntries& s = m_sections[Table::Subjects];
+        sectionFindings(Table::Subjects);
+        const std::string_view key = tableModel(Table::Subjects).key[0];
+        KeyCheck keys(*this, tableName(Table::Subjects), key, fieldWidth(layoutOf(Table::Subjects), key));
         std::unordered_map<std::string, std::size_t> firstOfCode;
         std::size_t written = 0;
         for (std::size_t i = 0; i < s.entryCount(); ++i) {
-            if (!entryFindings(s, i, kTableAsignomt, kMateriasFields))
+            if (!entryFindings(s, i, tableName(Table::Subjects), kSubjectEntryFields))
                 continue;
             const std::string_view code = s.text(i, 1);
             const auto [it, first] = firstOfCode.emplace(subjectCodeKey(code), i);
             if (!first) {
                 const std::string_view earlier = s.text(it->second, 1);
-                add(FindingKind::SubjectRepeated, kTableAsignomt, i,
+                add(FindingKind::SubjectRepeated, tableName(Table::Subjects), i,
                     entryName(i) + ": el código " + quotedText(code)
                         + (code == earlier ? " repite el de la " + entryName(it->second)
                                            : " repite, salvo mayúsculas y minúsculas, el " + quotedText(earlier)
@@ -183,18 +187,20 @@ private:
             keys.add(i, code);
             ++written;
         }
-        m_review.counts.push_back({std::string(kTableAsignomt), written});
+        m_review.counts.push_back({std::string(tableName(Table::Subjects)), written});
     }
 
     // A section whose entries each give one record keyed by ABREV: the checks every entry
     // gets, and the keys that become one once cut.
     template <std::size_t N, typename KeyOf>
-    void keyedSection(std::string_view section, std::string_view table, const SectionEntries& s,
-                      const TableLayout& layout, const std::array<std::string_view, N>& fields, KeyOf keyOf,
+    void keyedSection(Table of, const std::array<std::string_view, N>& fields, KeyOf keyOf,
                       std::string consequence = {})
     {
-        sectionFindings(section, table, s);
-        KeyCheck keys(*this, table, "ABREV", fieldWidth(layout, "ABREV"), std::move(consequence));
+        const std::string_view table = tableName(of);
+        const SectionEntries& s = m_sections[of];
+        sectionFindings(of);
+        const std::string_view key = tableModel(of).key[0];
+        KeyCheck keys(*this, table, key, fieldWidth(layoutOf(of), key), std::move(consequence));
         std::size_t written = 0;
         for (std::size_t i = 0; i < s.entryCount(); ++i) {
             if (!entryFindings(s, i, table, fields))
@@ -205,74 +211,75 @@ private:
         m_review.counts.push_back({std::string(table), written});
     }
 
-    void profesores()
+    void teachers()
     {
-        keyedSection("PROFESORES", kTableProft, m_sections.profesores, kProftLayout, kProfesoresFields,
+        keyedSection(Table::Teachers, kTeacherEntryFields,
                      [](const SectionEntries& s, std::size_t i) { return s.text(i, 3); },
                      "el programa de horarios los verá como un solo profesor y la importación dará a los dos "
                      "las mismas clases");
     }
 
-    void aulas()
+    void rooms()
     {
-        keyedSection("AULAS", kTableAulat, m_sections.aulas, kAulatLayout, kAulasFields,
+        keyedSection(Table::Rooms, kRoomEntryFields,
                      [](const SectionEntries& s, std::size_t i) { return roomCode(s, i); });
     }
 
-    void grupos()
+    void groups()
     {
-        keyedSection("GRUPOS", kTableGrupost, m_sections.grupos, kGrupostLayout, kGruposFields,
+        keyedSection(Table::Groups, kGroupEntryFields,
                      [](const SectionEntries& s, std::size_t i) { return s.text(i, 1); });
     }
 
     // False when the export would stop in this table.
-    bool asignaturas()
+    bool assignments()
     {
-        const SectionEntries& s = m_sections.asignaturas;
-        sectionFindings("ASIGNATURAS", kTableAsigt, s);
+        const SectionEntries& s = m_sections[Table::Assignments];
+        sectionFindings(Table::Assignments);
         std::size_t written = 0;
         std::optional<std::size_t> stopsAt;
         for (std::size_t i = 0; i < s.entryCount(); ++i) {
-            if (!entryFindings(s, i, kTableAsigt, kAsignaturasFields))
+            if (!entryFindings(s, i, tableName(Table::Assignments), kAssignmentEntryFields))
                 continue;
             const std::string_view minutes = s.text(i, 7);
             if (!minutes.empty() && !tryStrToInt(minutes)) {
                 stopsAt = i;
-                const std::array<std::string_view, 4> before = {kTableAsignomt, kTableProft, kTableAulat,
-                                                                kTableGrupost};
-                add(FindingKind::MinutesNotInteger, kTableAsigt, i,
+                // The tables the export rebuilds before this one.
+                const auto before = kExportTables.first(indexOf(Table::Assignments));
+                add(FindingKind::MinutesNotInteger, tableName(Table::Assignments), i,
                     entryName(i) + ": los minutos " + quotedText(minutes)
                         + " no son un valor entero: la exportación se detendrá aquí, con " + listOf(before)
-                        + " ya reconstruidas, ASIGT con " + std::to_string(written)
-                        + (written == 1 ? " registro" : " registros") + " (los de antes de esta entrada) y "
-                        + std::string(kTableDiashorast) + " sin tocar");
+                        + " ya reconstruidas, ASIGT con " + counted(written, "registro", "registros")
+                        + " (los de antes de esta entrada) y "
+                        + std::string(tableName(Table::Slots)) + " sin tocar");
                 break; // nothing after it is exported
             }
             ++written;
         }
-        m_review.counts.push_back({std::string(kTableAsigt), written});
+        m_review.counts.push_back({std::string(tableName(Table::Assignments)), written});
         return !stopsAt;
     }
 
-    void tramos()
+    void slots()
     {
-        const SectionEntries& s = m_sections.tramos;
-        sectionFindings("TRAMOS", kTableDiashorast, s);
-        KeyCheck keys(*this, kTableDiashorast, "DIHO", fieldWidth(kDiashorastLayout, "DIHO"));
+        const SectionEntries& s = m_sections[Table::Slots];
+        sectionFindings(Table::Slots);
+        const std::string_view key = tableModel(Table::Slots).key[0];
+        KeyCheck keys(*this, tableName(Table::Slots), key, fieldWidth(layoutOf(Table::Slots), key));
         for (std::size_t i = 0; i < s.entryCount(); ++i) {
             const Slot slot = readSlot(s, i);
             if (slot.name.empty())
-                add(FindingKind::SlotWithoutName, kTableDiashorast, i,
+                add(FindingKind::SlotWithoutName, tableName(Table::Slots), i,
                     entryName(i) + ": el tramo no tiene NOMBRE ni DIA: DIHO y DIA quedarán vacíos y la importación "
                                    "no lo encontrará");
             else if (dayNumberOfLetter(slot.name.front()) == 0)
-                add(FindingKind::SlotWithoutDay, kTableDiashorast, i,
+                add(FindingKind::SlotWithoutDay, tableName(Table::Slots), i,
                     entryName(i) + ": el nombre " + quotedText(slot.name) + " no empieza por una letra de día ("
                         + std::string(kDayLetters) + "): DIA será " + quotedText(slot.name.substr(0, 1))
                         + " y la importación no encontrará este tramo");
             keys.add(i, slot.name);
         }
-        m_review.counts.push_back({std::string(kTableDiashorast), s.entryCount()});
+        m_review.counts.push_back({std::string(tableName(Table::Slots)), s.entryCount()});
     }
 
     const ServiceSections& m_sections;

@@ -3,7 +3,6 @@
 #include "export/table_image.h"
 
 #include "export/conversion_records.h"
-#include "export/table_layouts.h"
 
 #include "dbase/record_sink.h"
 #include "dbase/table_record.h"
@@ -186,49 +185,26 @@ std::vector<std::size_t> keptFields(std::string_view table, const TableLayout& l
     return indexes;
 }
 
-// Where each table comes from and goes, in the export's order. Every conversion but the
-// subjects' makes the records of an entry from that entry alone; the subjects' keeps the
+// The records of each table, from its section, in the export's order. Every conversion but
+// the subjects' makes the records of an entry from that entry alone; the subjects' keeps the
 // first entry of each code, so it needs its section whole.
-struct ImagedTable {
-    SectionEntries ServiceSections::*section;
-    TableImage ExportImage::*image;
-    std::vector<std::string_view> ImageFields::*kept;
-    std::string_view name;
-    const TableLayout* layout;
-    RecordsOf records;
-    bool byEntry;
-};
+const PerSection<RecordsOf> kRecordsOf = {{materiasRecords, profesoresRecords, aulasRecords, gruposRecords,
+                                           asignaturasRecords, tramosRecords}};
 
-const ImagedTable kImagedTables[] = {
-    {&ServiceSections::materias, &ExportImage::asignomt, &ImageFields::asignomt, kTableAsignomt, &kAsignomtLayout,
-     materiasRecords, false},
-    {&ServiceSections::profesores, &ExportImage::proft, &ImageFields::proft, kTableProft, &kProftLayout,
-     profesoresRecords, true},
-    {&ServiceSections::aulas, &ExportImage::aulat, &ImageFields::aulat, kTableAulat, &kAulatLayout, aulasRecords,
-     true},
-    {&ServiceSections::grupos, &ExportImage::grupost, &ImageFields::grupost, kTableGrupost, &kGrupostLayout,
-     gruposRecords, true},
-    {&ServiceSections::asignaturas, &ExportImage::asigt, &ImageFields::asigt, kTableAsigt, &kAsigtLayout,
-     asignaturasRecords, true},
-    {&ServiceSections::tramos, &ExportImage::diashorast, &ImageFields::diashorast, kTableDiashorast,
-     &kDiashorastLayout, tramosRecords, true},
-};
-
-const ImagedTable& imagedFrom(SectionEntries ServiceSections::*section)
+bool byEntry(Table table)
 {
-    for (const ImagedTable& table : kImagedTables)
-        if (table.section == section)
-            return table;
-    throw Error(ErrorCode::Internal, "una sección sin tabla");
+    return table != Table::Subjects;
 }
 
 // An empty image of the table with the fields kept, and the sink that fills it.
-std::unique_ptr<ImageSink> startImage(TableImage& image, const ImagedTable& table, const ImageFields& kept)
+std::unique_ptr<ImageSink> startImage(TableImage& image, Table table, const ImageFields& kept)
 {
+    const std::string_view name = tableName(table);
+    const TableLayout& layout = layoutOf(table);
     std::vector<std::string> names;
-    std::vector<std::size_t> indexes = keptFields(table.name, *table.layout, kept.*table.kept, names);
-    image = TableImage(table.name, std::move(names));
-    return std::make_unique<ImageSink>(image, table.name, *table.layout, std::move(indexes));
+    std::vector<std::size_t> indexes = keptFields(name, layout, kept[table], names);
+    image = TableImage(name, std::move(names));
+    return std::make_unique<ImageSink>(image, name, layout, std::move(indexes));
 }
 
 } // namespace
@@ -248,36 +224,34 @@ void exportImage(const ServiceSections& sections, ExportImage& image)
 void exportImage(const ServiceSections& sections, ExportImage& image, const ImageFields& kept)
 {
     image = ExportImage();
-    for (const ImagedTable& table : kImagedTables) {
-        const SectionEntries& section = sections.*table.section;
-        TableImage& target = image.*table.image;
+    for (const Table table : kExportedTables) {
+        const SectionEntries& section = sections[table];
+        TableImage& target = image[table];
         const std::unique_ptr<ImageSink> sink = startImage(target, table, kept);
         target.reserve(section.entryCount()); // at most a record an entry
-        table.records(section, *sink);
+        kRecordsOf[table](section, *sink);
     }
 }
 
 ExportImageBuilder::ExportImageBuilder(ImageFields kept) : m_kept(std::move(kept)) {}
 ExportImageBuilder::~ExportImageBuilder() = default;
 
-bool ExportImageBuilder::takesBlocks(SectionEntries ServiceSections::*section)
+bool ExportImageBuilder::takesBlocks(Table section)
 {
-    return imagedFrom(section).byEntry;
+    return byEntry(section);
 }
 
-void ExportImageBuilder::add(SectionEntries ServiceSections::*section, const SectionEntries& block)
+void ExportImageBuilder::add(Table section, const SectionEntries& block)
 {
-    const ImagedTable& table = imagedFrom(section);
-    if (!table.byEntry)
-        throw Error(ErrorCode::Internal, std::string(table.name) + ": su sección no se puede leer por partes");
-    const auto index = static_cast<std::size_t>(&table - kImagedTables);
-    Progress& progress = m_progress[index];
+    if (!byEntry(section))
+        throw Error(ErrorCode::Internal, std::string(tableName(section)) + ": su sección no se puede leer por partes");
+    Progress& progress = m_progress[section];
     if (progress.failure)
         return; // the export stops at the first refusal of a table: nothing after it counts
     try {
         if (!progress.sink)
-            progress.sink = startImage(m_image.*table.image, table, m_kept);
-        table.records(block, *progress.sink);
+            progress.sink = startImage(m_image[section], section, m_kept);
+        kRecordsOf[section](block, *progress.sink);
     } catch (...) {
         progress.failure = std::current_exception();
     }
@@ -285,16 +259,16 @@ void ExportImageBuilder::add(SectionEntries ServiceSections::*section, const Sec
 
 ExportImage ExportImageBuilder::finish(const ServiceSections& rest)
 {
-    for (const ImagedTable& table : kImagedTables) {
-        Progress& progress = m_progress[static_cast<std::size_t>(&table - kImagedTables)];
+    for (const Table table : kExportedTables) {
+        Progress& progress = m_progress[table];
         if (progress.failure)
             std::rethrow_exception(progress.failure);
-        const SectionEntries& section = rest.*table.section;
+        const SectionEntries& section = rest[table];
         if (!progress.sink) {
-            progress.sink = startImage(m_image.*table.image, table, m_kept);
-            (m_image.*table.image).reserve(section.entryCount());
+            progress.sink = startImage(m_image[table], table, m_kept);
+            m_image[table].reserve(section.entryCount());
         }
-        table.records(section, *progress.sink);
+        kRecordsOf[table](section, *progress.sink);
     }
     return std::move(m_image);
 }

@@ -47,9 +47,7 @@ private:
 };
 
 // The six tables, as exportConversions would write them from these sections.
-struct ExportImage {
-    TableImage asignomt, proft, aulat, grupost, asigt, diashorast;
-};
+using ExportImage = PerSection<TableImage>;
 
 // Writes nothing anywhere: the same rules, cuts and record order as the six conversions.
 // Throws as the conversions would on the same sections (a minutes text that is no integer),
@@ -62,9 +60,7 @@ ExportImage exportImage(const ServiceSections& sections);
 void exportImage(const ServiceSections& sections, ExportImage& image);
 
 // The fields of each table an image keeps, by name; a table given none keeps them all.
-struct ImageFields {
-    std::vector<std::string_view> asignomt, proft, aulat, grupost, asigt, diashorast;
-};
+using ImageFields = PerSection<std::vector<std::string_view>>;
 
 // The same with only those fields, in the layout's order, for a reader that needs a few: the
 // conversions still set every field, and a number is still stored as the table would store
@@ -80,9 +76,9 @@ public:
     explicit ExportImageBuilder(ImageFields kept);
     ~ExportImageBuilder();
 
-    static bool takesBlocks(SectionEntries ServiceSections::*section);
+    static bool takesBlocks(Table section);
     // A refusal is kept, not thrown: the export would stop at it, so finish() throws it.
-    void add(SectionEntries ServiceSections::*section, const SectionEntries& block);
+    void add(Table section, const SectionEntries& block);
     // What the sections hold beyond the blocks (all of MATERIAS). Throws the first refusal in
     // the export's table order, as exportImage does.
     ExportImage finish(const ServiceSections& rest);
@@ -94,7 +90,7 @@ private:
     };
     ImageFields m_kept;
     ExportImage m_image;
-    Progress m_progress[6];
+    PerSection<Progress> m_progress;
 };
 
 } // namespace enlazio

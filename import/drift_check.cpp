@@ -3,10 +3,9 @@
 #include "import/drift_check.h"
 
 #include "dbase/first_rows.h"
-#include "export/entry_rules.h"
 #include "export/table_image.h"
-#include "export/table_layouts.h"
 #include "text/codepage.h"
+#include "report/counted.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -26,13 +25,6 @@
 namespace enlazio {
 namespace {
 
-using LookupKind = ResultPlan::LookupKind;
-
-
-std::string counted(std::size_t n, std::string_view one, std::string_view many)
-{
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
 
 // Who carries an identifier: "lo llevan 12 actividades de 3 secciones de profesor, la primera EMPLEADO_2".
 std::string carriers(std::size_t activities, std::size_t teachers, std::size_t firstTeacher)
@@ -96,94 +88,42 @@ private:
     mutable bool m_identifiersGathered = false;
 };
 
-// What each lookup reads in the tables, and where the document keeps the same.
-struct LookupSource {
-    LookupKind kind;
-    std::string_view table, section, key, second, identifierField, dato;
-    TableImage ExportImage::*image;
-    SectionEntries ServiceSections::*entries;
-};
+// The tables the import looks codes up in, in the order the check reports them.
+constexpr Table kLookedUpTables[] = {Table::Subjects, Table::Slots, Table::Rooms, Table::Groups, Table::Assignments};
 
-constexpr LookupSource kLookupSources[] = {
-    {LookupKind::Subject, "ASIGNOMT", "MATERIAS", "COD", "", "MATERIA", "X_ACTIVIDAD", &ExportImage::asignomt,
-     &ServiceSections::materias},
-    {LookupKind::Slot, "DIASHORAST", "TRAMOS", "DIHO", "", "CODDIHO", "X_TRAMO", &ExportImage::diashorast,
-     &ServiceSections::tramos},
-    {LookupKind::Room, "AULAT", "AULAS", "ABREV", "", "DEPCENTRO", "X_DEPCENTRO", &ExportImage::aulat,
-     &ServiceSections::aulas},
-    {LookupKind::Group, "GRUPOST", "GRUPOS", "ABREV", "", "UNIDAD", "X_UNIDAD", &ExportImage::grupost,
-     &ServiceSections::grupos},
-    {LookupKind::Assignment, "ASIGT", "ASIGNATURAS", "CASIG", "CGRUP", "MATERIA", "X_MATERIAOMC",
-     &ExportImage::asigt, &ServiceSections::asignaturas},
-};
-
-// Where each table the check reads comes from: its layout, and the field each value position
-// of its section fills (none for the slots, whose values go by their dato names: kept whole).
-struct CheckedTable {
-    std::string_view table;
-    const TableLayout* layout;
-    std::span<const std::string_view> fieldAt;
-    std::vector<std::string_view> ImageFields::*fields;
-    ValuesKept SectionValuesKept::*values;
-};
-
-const CheckedTable kCheckedTables[] = {
-    {"ASIGNOMT", &kAsignomtLayout, kMateriasFields, &ImageFields::asignomt, &SectionValuesKept::materias},
-    {"PROFT", &kProftLayout, kProfesoresFields, &ImageFields::proft, &SectionValuesKept::profesores},
-    {"AULAT", &kAulatLayout, kAulasFields, &ImageFields::aulat, &SectionValuesKept::aulas},
-    {"GRUPOST", &kGrupostLayout, kGruposFields, &ImageFields::grupost, &SectionValuesKept::grupos},
-    {"ASIGT", &kAsigtLayout, kAsignaturasFields, &ImageFields::asigt, &SectionValuesKept::asignaturas},
-    {"DIASHORAST", &kDiashorastLayout, {}, &ImageFields::diashorast, &SectionValuesKept::tramos},
-};
-
-constexpr std::string_view kTeacherFields[] = {"ABREV", "X_EMPLEADO", "F_TOMAPOS"};
-
-// The fields the check reads of each table: the teachers', and each lookup's key and identifier.
+// The fields the check reads of each table, from the model.
 ImageFields checkedFields()
 {
     ImageFields fields;
-    fields.proft.assign(std::begin(kTeacherFields), std::end(kTeacherFields));
-    for (const LookupSource& source : kLookupSources) {
-        for (const CheckedTable& table : kCheckedTables) {
-            if (table.table != source.table)
-                continue;
-            std::vector<std::string_view>& names = fields.*table.fields;
-            names.push_back(source.key);
-            if (!source.second.empty())
-                names.push_back(source.second);
-            names.push_back(source.identifierField);
-        }
-    }
+    for (const Table table : kExportedTables)
+        fields[table] = enlazio::checkedFields(table);
     return fields;
 }
 
 // "la asignatura 'MAT'"; with the group, "la asignatura 'MAT' con el grupo '1A'".
 std::string codeOf(const ResultPlan::LookedUp& code)
 {
-    switch (code.lookup) {
-    case LookupKind::Subject: return "la asignatura " + quotedText(code.code);
-    case LookupKind::Slot: return "el tramo " + quotedText(code.code);
-    case LookupKind::Room: return "el aula " + quotedText(code.code);
-    case LookupKind::Group: return "el grupo " + quotedText(code.code);
-    case LookupKind::Assignment: break;
-    }
-    return "la asignatura " + quotedText(code.code) + " con el grupo " + quotedText(code.second);
+    std::string text = std::string(tableModel(code.table).noun) + " " + quotedText(code.code);
+    if (code.table == Table::Assignments)
+        text += " con el grupo " + quotedText(code.second);
+    return text;
 }
 
 void checkLookups(const ResultPlan& plan, const ExportImage& image, const ServiceSections& sections,
                   std::vector<Finding>& findings)
 {
-    for (const LookupSource& source : kLookupSources) {
-        if (!(sections.*source.entries).present())
+    for (const Table table : kLookedUpTables) {
+        if (!sections[table].present())
             continue; // a section the document lacks says nothing about what it holds
-        const ImageLookup lookup(image.*source.image, source.key, source.second, source.identifierField);
+        const TableModel& source = tableModel(table);
+        const ImageLookup lookup(image[table], source.key[0], source.key[1], source.identifier);
         for (const ResultPlan::LookedUp& code : plan.lookedUp) {
-            if (code.lookup != source.kind)
+            if (code.table != table)
                 continue;
             const std::string& identifier = plan.texts[code.identifier];
             // The activity code a subject falls back on is the service's own, not the tables'.
             if (identifier.empty() || code.identifier == ResultPlan::kDefaultActivityCode
-                || (source.kind == LookupKind::Subject && identifier == plan.texts[ResultPlan::kDefaultActivityCode]))
+                || (table == Table::Subjects && identifier == plan.texts[ResultPlan::kDefaultActivityCode]))
                 continue;
             const std::optional<std::string_view> documents = lookup.identifierOf(code.code, code.second);
             if (documents ? *documents == identifier : lookup.holds(identifier))
@@ -191,12 +131,12 @@ void checkLookups(const ResultPlan& plan, const ExportImage& image, const Servic
             const std::string where = "fila " + std::to_string(code.row + 1) + ": ";
             const std::string who = carriers(code.activities, code.teachers, code.firstTeacher);
             if (documents) {
-                findings.push_back({FindingKind::CodeChanged, std::string(source.table), code.row + 1,
+                findings.push_back({FindingKind::CodeChanged, std::string(source.name), code.row + 1,
                                     where + codeOf(code) + " da " + std::string(source.dato) + " "
                                         + quotedText(identifier) + " en las tablas y " + quotedText(*documents)
                                         + " en el documento: " + who});
             } else {
-                findings.push_back({FindingKind::IdentifierUnknown, std::string(source.table), code.row + 1,
+                findings.push_back({FindingKind::IdentifierUnknown, std::string(source.name), code.row + 1,
                                     where + std::string(source.dato) + " " + quotedText(identifier) + " ("
                                         + codeOf(code) + ") no está en " + std::string(source.section)
                                         + " del documento: " + who});
@@ -208,10 +148,11 @@ void checkLookups(const ResultPlan& plan, const ExportImage& image, const Servic
 // Teacher sections, one finding per teacher code and identifiers however many PROFT rows repeat them.
 void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector<Finding>& findings)
 {
-    const TableImage& proft = image.proft;
-    const ImageLookup teachers(proft, "ABREV", "", "X_EMPLEADO");
-    const std::size_t employeeField = proft.fieldIndex("X_EMPLEADO");
-    const std::size_t takingOfficeField = proft.fieldIndex("F_TOMAPOS");
+    const TableImage& teachersImage = image[Table::Teachers];
+    const TableModel& model = tableModel(Table::Teachers);
+    const ImageLookup teachers(teachersImage, model.key[0], model.key[1], model.identifier);
+    const std::size_t employeeField = teachersImage.fieldIndex("X_EMPLEADO");
+    const std::size_t takingOfficeField = teachersImage.fieldIndex("F_TOMAPOS");
 
     struct Carried {
         std::size_t firstRow, sections = 0, activities = 0;
@@ -230,8 +171,8 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
         std::string finding;
         FindingKind kind = FindingKind::TeacherChanged;
         if (const std::optional<std::size_t> documented = teachers.firstRow(code)) {
-            const std::string_view documentEmployee = proft.text(*documented, employeeField);
-            const std::string_view documentTakingOffice = proft.text(*documented, takingOfficeField);
+            const std::string_view documentEmployee = teachersImage.text(*documented, employeeField);
+            const std::string_view documentTakingOffice = teachersImage.text(*documented, takingOfficeField);
             if (documentEmployee != employee || documentTakingOffice != takingOffice)
                 finding = "el profesor " + quotedText(code) + " es X_EMPLEADO " + quotedText(employee)
                     + " con F_TOMAPOS " + quotedText(takingOffice) + " en las tablas y X_EMPLEADO "
@@ -285,8 +226,7 @@ std::vector<Finding> checkWith(const ResultPlan& plan, const CollectedSections& 
         return {note(FindingKind::SectionsUnreadable, "Las secciones del documento no se leen como las leería la exportación ("
                                                 + *document.failure + ")")};
     const ServiceSections& sections = document.sections;
-    const bool any = sections.materias.present() || sections.profesores.present() || sections.aulas.present()
-        || sections.grupos.present() || sections.asignaturas.present() || sections.tramos.present();
+    const bool any = std::any_of(sections.begin(), sections.end(), [](const SectionEntries& s) { return s.present(); });
     if (!any)
         return {note(FindingKind::NoSections, "El documento no tiene ninguna de las secciones MATERIAS, PROFESORES, "
                                                 "AULAS, GRUPOS, ASIGNATURAS y TRAMOS")};
@@ -298,7 +238,7 @@ std::vector<Finding> checkWith(const ResultPlan& plan, const CollectedSections& 
                      "La exportación de las secciones del documento se detendría (" + std::string(refusal.what()) + ")")};
     }
     std::vector<Finding> findings;
-    if (sections.profesores.present())
+    if (sections[Table::Teachers].present())
         checkTeachers(plan, image, findings);
     checkLookups(plan, image, sections, findings);
     return findings;
@@ -316,7 +256,7 @@ struct ChosenDocumentImage::Shared {
     ExportImageBuilder builder{checkedFields()};
     std::mutex mutex;
     std::condition_variable handed;
-    std::deque<std::pair<SectionEntries ServiceSections::*, SectionEntries>> blocks;
+    std::deque<std::pair<Table, SectionEntries>> blocks;
     bool loadEnded = false;
 
     // Images the blocks waiting; with `untilEnded`, waits for more until the load has ended.
@@ -339,12 +279,12 @@ struct ChosenDocumentImage::Shared {
 ChosenDocumentImage::ChosenDocumentImage() : m_shared(std::make_unique<Shared>()) {}
 ChosenDocumentImage::~ChosenDocumentImage() = default;
 
-bool ChosenDocumentImage::takes(SectionEntries ServiceSections::*section) const
+bool ChosenDocumentImage::takes(Table section) const
 {
     return ExportImageBuilder::takesBlocks(section);
 }
 
-void ChosenDocumentImage::take(SectionEntries ServiceSections::*section, SectionEntries&& entries)
+void ChosenDocumentImage::take(Table section, SectionEntries&& entries)
 {
     {
         const std::lock_guard<std::mutex> lock(m_shared->mutex);
@@ -377,29 +317,30 @@ std::vector<Finding> ChosenDocumentImage::check(const ResultPlan& plan, const Co
     return checkWith(plan, rest, m_shared->builder);
 }
 
-SectionValuesKept valuesTheCheckReads()
+PerSection<ValuesKept> valuesTheCheckReads()
 {
     const ImageFields fields = checkedFields();
-    SectionValuesKept kept;
-    for (const CheckedTable& table : kCheckedTables) {
-        if (table.fieldAt.empty())
-            continue;
-        const std::vector<std::string_view>& names = fields.*table.fields;
+    PerSection<ValuesKept> kept;
+    for (const Table table : kExportedTables) {
+        const TableModel& model = tableModel(table);
+        if (model.entryFields.empty())
+            continue; // its values go by their dato names: kept whole
+        const std::vector<std::string_view>& names = fields[table];
         ValuesKept values = ValuesKept::only({});
         values.datos = false; // the conversion reads this section by position
-        for (std::size_t position = 0; position < table.fieldAt.size(); ++position) {
-            const std::string_view field = table.fieldAt[position];
-            const auto def = std::find_if(table.layout->begin(), table.layout->end(),
+        for (std::size_t position = 0; position < model.entryFields.size(); ++position) {
+            const std::string_view field = model.entryFields[position];
+            const auto def = std::find_if(model.layout->begin(), model.layout->end(),
                                           [&](const FieldDef& f) { return f.name == field; });
             // A number can refuse the document (a minutes text that is no integer), so it is read too.
             if (std::find(names.begin(), names.end(), field) != names.end()
-                || (def != table.layout->end() && def->type != FieldType::Text))
+                || (def != model.layout->end() && def->type != FieldType::Text))
                 values.positions |= std::uint64_t{1} << position;
         }
         // A room without a code takes its identifier as code (roomCode): ABREV needs position 0 too.
-        if (table.table == "AULAT" && std::find(names.begin(), names.end(), "ABREV") != names.end())
+        if (table == Table::Rooms && std::find(names.begin(), names.end(), "ABREV") != names.end())
             values.positions |= 1;
-        kept.*table.values = values;
+        kept[table] = values;
     }
     return kept;
 }

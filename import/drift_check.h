@@ -34,8 +34,8 @@ public:
     ChosenDocumentImage();
     ~ChosenDocumentImage() override;
 
-    bool takes(SectionEntries ServiceSections::*section) const override;
-    void take(SectionEntries ServiceSections::*section, SectionEntries&& entries) override; // the load's thread
+    bool takes(Table section) const override;
+    void take(Table section, SectionEntries&& entries) override; // the load's thread
 
     // On another thread: images what the load hands off until loadEnded(), then returns.
     void imageWhileLoading();
@@ -53,6 +53,6 @@ private:
 // The values of the document's sections that the check reads, for the load that collects
 // them (CollectedSections::kept): those that fill the fields it compares, and those a
 // conversion could refuse the document on; the others are only counted.
-SectionValuesKept valuesTheCheckReads();
+PerSection<ValuesKept> valuesTheCheckReads();
 
 } // namespace enlazio

@@ -4,11 +4,13 @@
 
 #include "import/table_lookups.h"
 #include "text/codepage.h"
+#include "report/counted.h"
 #include "text/day_letters.h"
 #include "report/error.h"
 #include "xml/xml_support.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -25,6 +27,13 @@ namespace {
 
 using namespace table_lookups;
 
+// The order the walk opens its tables in, ASIGT left for the first activity, and closes them:
+// the first table missing or locked is the one the run's error names.
+constexpr Table kOpenOrder[] = {Table::Timetable, Table::Groups, Table::Teachers, Table::Rooms, Table::Subjects,
+                                Table::Slots};
+constexpr Table kCloseOrder[] = {Table::Timetable, Table::Groups,   Table::Teachers,   Table::Rooms,
+                                 Table::Subjects,  Table::Slots, Table::Assignments};
+
 // Closes the seven components in their fixed order when the walk leaves, also by an error,
 // so that a later export run finds every table free.
 class ClosesTables {
@@ -34,10 +43,9 @@ public:
     ClosesTables& operator=(const ClosesTables&) = delete;
     ~ClosesTables()
     {
-        for (TableComponent* table : {&m_tables.soluc, &m_tables.grupos, &m_tables.profesor, &m_tables.aulas,
-                                      &m_tables.nomAsg, &m_tables.tramos, &m_tables.asig}) {
+        for (const Table table : kCloseOrder) {
             try {
-                table->close();
+                m_tables[table].close();
             } catch (...) {
                 // A close that fails must neither hide the run's own error nor skip the other tables.
             }
@@ -49,6 +57,24 @@ private:
 };
 
 constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
+
+// A table's key fields, as a lookup takes them.
+std::vector<std::string> keyOf(Table table)
+{
+    const auto& [first, second] = tableModel(table).key;
+    std::vector<std::string> fields{std::string(first)};
+    if (!second.empty())
+        fields.emplace_back(second);
+    return fields;
+}
+
+// "el aula 'A9' no está en AULAT: X_DEPCENTRO quedará vacío".
+std::string unmatched(Table table, std::string_view code)
+{
+    const TableModel& model = tableModel(table);
+    return std::string(model.noun) + " " + quotedText(code) + " no está en " + std::string(model.name) + ": "
+        + std::string(model.unmatched);
+}
 
 // SOLUC rows that match nothing, one finding per kind and code however many rows share it:
 // a million rows with one unknown room make one line, not a million.
@@ -100,8 +126,8 @@ public:
 
     ResultPlan plan()
     {
-        TableComponent& profesor = m_tables.profesor;
-        m_plan.activities.reserve(m_tables.soluc.rowCount());
+        TableComponent& profesor = m_tables[Table::Teachers];
+        m_plan.activities.reserve(m_tables[Table::Timetable].rowCount());
         std::size_t unplaced = 0, firstUnplaced = 0;
         std::size_t teacherRow = 0;
         for (profesor.first(); !profesor.eof(); profesor.next(), ++teacherRow) {
@@ -142,17 +168,15 @@ public:
     }
 
 private:
-    using LookupKind = ResultPlan::LookupKind;
-
     // Who carries what a looked-up row gave: counted per row, never per activity, so that a
     // million activities cost nothing more than their count.
     struct Use {
         std::uint32_t activities = 0, teachers = 0, firstTeacher = 0, lastTeacher = 0;
     };
 
-    void use(LookupKind lookup, std::size_t row, const TableComponent& table)
+    void use(Table lookup, std::size_t row, const TableComponent& table)
     {
-        std::vector<Use>& uses = m_uses[static_cast<std::size_t>(lookup)];
+        std::vector<Use>& uses = m_uses[lookup];
         if (uses.empty())
             uses.resize(table.rowCount());
         Use& u = uses[row];
@@ -169,31 +193,21 @@ private:
     // The rows used, each with its key read back and the identifier it gave.
     void listLookedUp()
     {
-        struct Source {
-            LookupKind lookup;
-            const TableComponent& table;
-            const char* key;
-            const char* second;
-            const std::vector<std::uint32_t>& identifierOf;
+        const std::pair<Table, const std::vector<std::uint32_t>&> sources[] = {
+            {Table::Subjects, m_activityCodeOf}, {Table::Slots, m_slotCodeOf}, {Table::Rooms, m_roomIdOf},
+            {Table::Groups, m_unitIdOf},         {Table::Assignments, m_groupSubjectOf},
         };
-        const Source sources[] = {
-            {LookupKind::Subject, m_tables.nomAsg, "COD", nullptr, m_activityCodeOf},
-            {LookupKind::Slot, m_tables.tramos, "DIHO", nullptr, m_slotCodeOf},
-            {LookupKind::Room, m_tables.aulas, "ABREV", nullptr, m_roomIdOf},
-            {LookupKind::Group, m_tables.grupos, "ABREV", nullptr, m_unitIdOf},
-            {LookupKind::Assignment, m_tables.asig, "CASIG", "CGRUP", m_groupSubjectOf},
-        };
-        for (const Source& source : sources) {
-            const std::vector<Use>& uses = m_uses[static_cast<std::size_t>(source.lookup)];
+        for (const auto& [lookup, identifierOf] : sources) {
+            const TableComponent& table = m_tables[lookup];
+            const auto& [key, second] = tableModel(lookup).key;
+            const std::vector<Use>& uses = m_uses[lookup];
             for (std::size_t row = 0; row < uses.size(); ++row) {
                 const Use& u = uses[row];
                 if (u.activities == 0)
                     continue;
-                m_plan.lookedUp.push_back({source.lookup, row, source.table.textAt(row, source.table.fieldIndex(source.key)),
-                                           source.second != nullptr
-                                               ? source.table.textAt(row, source.table.fieldIndex(source.second))
-                                               : std::string(),
-                                           source.identifierOf[row], u.activities, u.teachers, u.firstTeacher});
+                m_plan.lookedUp.push_back({lookup, row, table.textAt(row, table.fieldIndex(key)),
+                                           !second.empty() ? table.textAt(row, table.fieldIndex(second)) : std::string(),
+                                           identifierOf[row], u.activities, u.teachers, u.firstTeacher});
             }
         }
     }
@@ -217,7 +231,7 @@ private:
     // Rows no teacher took, and rows never placed: neither reaches the result.
     void solucFindings(std::size_t unplaced, std::size_t firstUnplaced)
     {
-        if (m_tables.soluc.rowCount() == 0)
+        if (m_tables[Table::Timetable].rowCount() == 0)
             return;
         struct Orphan {
             std::string code;
@@ -236,12 +250,12 @@ private:
         for (const Orphan& o : orphans)
             m_plan.findings.push_back({FindingKind::TeacherUnknown, "SOLUC", o.firstRow + 1,
                                        "fila " + std::to_string(o.firstRow + 1) + ": el profesor " + quotedText(o.code)
-                                           + " de " + std::to_string(o.rows) + (o.rows == 1 ? " fila" : " filas")
+                                           + " de " + counted(o.rows, "fila", "filas")
                                            + " no está en PROFT: sus clases no pasan al resultado"});
         if (unplaced > 0)
             m_plan.findings.push_back({FindingKind::RowsNotPlaced, "SOLUC", firstUnplaced + 1,
-                                       "fila " + std::to_string(firstUnplaced + 1) + ": " + std::to_string(unplaced)
-                                           + (unplaced == 1 ? " fila tiene" : " filas tienen")
+                                       "fila " + std::to_string(firstUnplaced + 1) + ": "
+                                           + counted(unplaced, "fila tiene", "filas tienen")
                                            + " DIA 0 (sin colocar) y no pasan al resultado"});
     }
 
@@ -276,7 +290,7 @@ private:
         a.text[0] = ResultPlan::kDefaultActivityCode;
         if (auto match = m_subjects.find(subject)) {
             if (m_activityCodeOf.empty())
-                m_activityCodeOf.assign(m_tables.nomAsg.rowCount(), kNotYet);
+                m_activityCodeOf.assign(m_tables[Table::Subjects].rowCount(), kNotYet);
             std::uint32_t& code = m_activityCodeOf[*match];
             if (code == kNotYet) {
                 std::string materia = m_subjectMateria.textAt(*match);
@@ -284,10 +298,10 @@ private:
                                                 : ResultPlan::kDefaultActivityCode;
             }
             a.text[0] = code;
-            use(LookupKind::Subject, *match, m_tables.nomAsg);
+            use(Table::Subjects, *match, m_tables[Table::Subjects]);
         } else if (!subject.empty()) {
             m_unmatched.note(FindingKind::SubjectUnknown, subject, row, [&] {
-                return "la asignatura " + quotedText(subject) + " no está en ASIGNOMT: X_ACTIVIDAD será 'G439'";
+                return unmatched(Table::Subjects, subject);
             });
         }
 
@@ -297,8 +311,8 @@ private:
         if (auto match = m_slots.find(key)) {
             // Both read before either is written, as the day and the slot code always were.
             if (m_slotDayOf.empty()) {
-                m_slotDayOf.assign(m_tables.tramos.rowCount(), kNotYet);
-                m_slotCodeOf.assign(m_tables.tramos.rowCount(), kNotYet);
+                m_slotDayOf.assign(m_tables[Table::Slots].rowCount(), kNotYet);
+                m_slotCodeOf.assign(m_tables[Table::Slots].rowCount(), kNotYet);
             }
             if (m_slotDayOf[*match] == kNotYet) {
                 std::string day = m_slotDia.textAt(*match);
@@ -308,45 +322,47 @@ private:
             }
             a.text[1] = m_slotDayOf[*match];
             a.text[2] = m_slotCodeOf[*match];
-            use(LookupKind::Slot, *match, m_tables.tramos);
+            use(Table::Slots, *match, m_tables[Table::Slots]);
         } else {
             m_unmatched.note(FindingKind::SlotUnknown, key, row, [&] {
                 return "DIA " + quotedText(m_solucDia.textAt(row)) + " y HORA " + std::to_string(m_solucHora.integerAt(row))
-                    + " no tienen tramo " + quotedText(key) + " en DIASHORAST: N_DIASEMANA y X_TRAMO quedarán vacíos";
+                    + " no tienen tramo " + quotedText(key) + " en " + std::string(tableName(Table::Slots)) + ": "
+                    + std::string(tableModel(Table::Slots).unmatched);
             });
         }
 
         const std::string_view room = m_solucAula.textAt(row, m_roomScratch);
         a.text[3] = ResultPlan::kEmpty;
         if (auto match = m_rooms.find(room)) {
-            a.text[3] = storeOnce(m_roomIdOf, m_tables.aulas, *match, m_roomDepcentro);
-            use(LookupKind::Room, *match, m_tables.aulas);
+            a.text[3] = storeOnce(m_roomIdOf, m_tables[Table::Rooms], *match, m_roomDepcentro);
+            use(Table::Rooms, *match, m_tables[Table::Rooms]);
         } else if (!room.empty())
             m_unmatched.note(FindingKind::RoomUnknown, room, row, [&] {
-                return "el aula " + quotedText(room) + " no está en AULAT: X_DEPCENTRO quedará vacío";
+                return unmatched(Table::Rooms, room);
             });
 
         const std::string_view group = m_solucCodgrupo.textAt(row, m_groupScratch);
         a.text[4] = ResultPlan::kEmpty;
         if (auto match = m_groups.find(group)) {
-            a.text[4] = storeOnce(m_unitIdOf, m_tables.grupos, *match, m_groupUnidad);
-            use(LookupKind::Group, *match, m_tables.grupos);
+            a.text[4] = storeOnce(m_unitIdOf, m_tables[Table::Groups], *match, m_groupUnidad);
+            use(Table::Groups, *match, m_tables[Table::Groups]);
         } else if (!group.empty())
             m_unmatched.note(FindingKind::GroupUnknown, group, row, [&] {
-                return "el grupo " + quotedText(group) + " no está en GRUPOST: X_UNIDAD quedará vacío";
+                return unmatched(Table::Groups, group);
             });
 
         // ASIGT is opened only once an activity needs it.
-        m_tables.asig.open(m_exchange);
+        m_tables[Table::Assignments].open(m_exchange);
         a.text[5] = ResultPlan::kEmpty;
         if (auto match = m_assignments.find(subject, group)) {
-            a.text[5] = storeOnce(m_groupSubjectOf, m_tables.asig, *match, m_assignmentMateria);
-            use(LookupKind::Assignment, *match, m_tables.asig);
+            a.text[5] = storeOnce(m_groupSubjectOf, m_tables[Table::Assignments], *match, m_assignmentMateria);
+            use(Table::Assignments, *match, m_tables[Table::Assignments]);
         } else if (!subject.empty() || !group.empty())
             m_unmatched.note(FindingKind::AssignmentUnknown, std::to_string(subject.size()) + ":" + std::string(subject)
                                  + std::string(group), row, [&] {
-                return "la asignatura " + quotedText(subject) + " con el grupo " + quotedText(group)
-                    + " no está en ASIGT: X_MATERIAOMC quedará vacío";
+                const TableModel& assignments = tableModel(Table::Assignments);
+                return "la asignatura " + quotedText(subject) + " con el grupo " + quotedText(group) + " no está en "
+                    + std::string(assignments.name) + ": " + std::string(assignments.unmatched);
             });
         return a;
     }
@@ -357,41 +373,53 @@ private:
     UnmatchedRows m_unmatched;
     std::unordered_map<std::string, std::size_t> m_firstTeacherOf; // teacher code -> its first PROFT row
 
-    SolucByTeacher m_solucRows{m_tables.soluc};
-    LazyField m_solucDia{m_tables.soluc, "DIA"};
-    LazyField m_solucHora{m_tables.soluc, "HORA"};
-    LazyField m_solucAsig{m_tables.soluc, "ASIG"};
-    LazyField m_solucAula{m_tables.soluc, "AULA"};
-    LazyField m_solucCodgrupo{m_tables.soluc, "CODGRUPO"};
+    SolucByTeacher m_solucRows{m_tables[Table::Timetable]};
+    LazyField m_solucDia{m_tables[Table::Timetable], "DIA"};
+    LazyField m_solucHora{m_tables[Table::Timetable], "HORA"};
+    LazyField m_solucAsig{m_tables[Table::Timetable], "ASIG"};
+    LazyField m_solucAula{m_tables[Table::Timetable], "AULA"};
+    LazyField m_solucCodgrupo{m_tables[Table::Timetable], "CODGRUPO"};
 
-    Lookup m_subjects{m_tables.nomAsg, {"COD"}};
-    LazyField m_subjectMateria{m_tables.nomAsg, "MATERIA"};
-    Lookup m_slots{m_tables.tramos, {"DIHO"}};
-    LazyField m_slotDia{m_tables.tramos, "DIA"};
-    LazyField m_slotCoddiho{m_tables.tramos, "CODDIHO"};
-    Lookup m_rooms{m_tables.aulas, {"ABREV"}};
-    LazyField m_roomDepcentro{m_tables.aulas, "DEPCENTRO"};
-    Lookup m_groups{m_tables.grupos, {"ABREV"}};
-    LazyField m_groupUnidad{m_tables.grupos, "UNIDAD"};
-    Lookup m_assignments{m_tables.asig, {"CASIG", "CGRUP"}};
-    LazyField m_assignmentMateria{m_tables.asig, "MATERIA"};
+    Lookup m_subjects{m_tables[Table::Subjects], keyOf(Table::Subjects)};
+    LazyField m_subjectMateria{m_tables[Table::Subjects], tableModel(Table::Subjects).identifier};
+    Lookup m_slots{m_tables[Table::Slots], keyOf(Table::Slots)};
+    LazyField m_slotDia{m_tables[Table::Slots], "DIA"};
+    LazyField m_slotCoddiho{m_tables[Table::Slots], tableModel(Table::Slots).identifier};
+    Lookup m_rooms{m_tables[Table::Rooms], keyOf(Table::Rooms)};
+    LazyField m_roomDepcentro{m_tables[Table::Rooms], tableModel(Table::Rooms).identifier};
+    Lookup m_groups{m_tables[Table::Groups], keyOf(Table::Groups)};
+    LazyField m_groupUnidad{m_tables[Table::Groups], tableModel(Table::Groups).identifier};
+    Lookup m_assignments{m_tables[Table::Assignments], keyOf(Table::Assignments)};
+    LazyField m_assignmentMateria{m_tables[Table::Assignments], tableModel(Table::Assignments).identifier};
 
     // Where a key read from SOLUC is kept when the table cannot lend it.
     std::string m_subjectScratch, m_dayScratch, m_roomScratch, m_groupScratch;
     // Per looked-up row, the text it gives, once read.
     std::vector<std::uint32_t> m_activityCodeOf, m_slotDayOf, m_slotCodeOf, m_roomIdOf, m_unitIdOf, m_groupSubjectOf;
     std::size_t m_teacherNumber = 0; // EMPLEADO_n of the teacher being walked
-    std::vector<Use> m_uses[5];      // per lookup, per row of its table
+    PerSection<std::vector<Use>> m_uses; // per looked-up table, per row
 };
 
 } // namespace
 
+namespace {
+
+template <std::size_t... I>
+std::array<TableComponent, kTableCount> components(std::index_sequence<I...>)
+{
+    return {TableComponent(std::string(tableModel(static_cast<Table>(I)).component),
+                           std::string(tableModel(static_cast<Table>(I)).name))...};
+}
+
+} // namespace
+
+ImportTables::ImportTables() : PerTable<TableComponent>{components(std::make_index_sequence<kTableCount>{})} {}
+
 ResultPlan planResult(ImportTables& tables, const fs::path& exchange)
 {
     ClosesTables closeAtEnd(tables);
-    for (TableComponent* table :
-         {&tables.soluc, &tables.grupos, &tables.profesor, &tables.aulas, &tables.nomAsg, &tables.tramos})
-        table->open(exchange);
+    for (const Table table : kOpenOrder)
+        tables[table].open(exchange);
     Planner planner(tables, exchange);
     return planner.plan();
 }

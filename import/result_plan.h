@@ -4,6 +4,7 @@
 
 #include "dbase/table_component.h"
 #include "report/findings.h"
+#include "tables/table_model.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,15 +15,10 @@
 
 namespace enlazio {
 
-// The window's seven table components, closed until an import run opens them.
-struct ImportTables {
-    TableComponent nomAsg{"wwTableNomAsg", "ASIGNOMT"};
-    TableComponent profesor{"wwTableProfesor", "PROFT"};
-    TableComponent aulas{"wwTableAulas", "AULAT"};
-    TableComponent grupos{"wwTableGrupos", "GRUPOST"};
-    TableComponent asig{"wwTableAsig", "ASIGT"};
-    TableComponent tramos{"wwTableTramos", "DIASHORAST"};
-    TableComponent soluc{"wwTableSoluc", "SOLUC"};
+// The window's seven table components, closed until an import run opens them; each named as
+// the model names its table's component.
+struct ImportTables : PerTable<TableComponent> {
+    ImportTables();
 };
 
 // The values of the output part, in the order they are written.
@@ -56,15 +52,14 @@ struct ResultPlan {
 
     // Each code that a lookup matched, once however many activities looked it up: where the
     // identifier it gave came from, and who carries it, so that it can be checked afterwards.
-    enum class LookupKind : std::uint8_t { Subject, Slot, Room, Group, Assignment };
     struct LookedUp {
-        LookupKind lookup;
-        std::size_t row;        // the matched row of the lookup's table, from 0
+        Table table;            // ASIGNOMT, DIASHORAST, AULAT, GRUPOST or ASIGT
+        std::size_t row;        // the matched row of that table, from 0
         std::string code, second; // its key as SOLUC gave it: ASIG, the slot key, AULA, CODGRUPO; ASIG and CODGRUPO
         std::uint32_t identifier; // the text it gave: X_ACTIVIDAD, X_TRAMO, X_DEPCENTRO, X_UNIDAD, X_MATERIAOMC
         std::size_t activities, teachers, firstTeacher; // activity entries and teacher sections, the first from 1
     };
-    std::vector<LookedUp> lookedUp; // by lookup, then row
+    std::vector<LookedUp> lookedUp; // by table (in the order of the lookups), then row
     // What the walk did without a word: SOLUC rows whose codes match nothing (one finding per
     // code), teachers without rows, rows left out.
     std::vector<Finding> findings;

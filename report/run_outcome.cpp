@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: a run's outcome told three ways: enlazio-cli's text, its JSON, the window's details.
 #include "report/run_outcome.h"
+#include "report/counted.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,18 +45,13 @@ std::string_view commandName(const RunOutcome& outcome)
 
 } // namespace
 
-std::string countedWords(std::size_t count, std::string_view one, std::string_view many)
-{
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 std::string changesText(const std::vector<TableChanges>& tables)
 {
     std::string text;
     for (const TableChanges& t : tables)
         if (t.any())
-            text += "Cambios en " + t.table + ": " + countedWords(t.added, "alta", "altas") + ", "
-                + countedWords(t.removed, "baja", "bajas") + ", " + countedWords(t.changed, "cambio", "cambios") + "\n";
+            text += "Cambios en " + t.table + ": " + counted(t.added, "alta", "altas") + ", "
+                + counted(t.removed, "baja", "bajas") + ", " + counted(t.changed, "cambio", "cambios") + "\n";
     return text;
 }
 

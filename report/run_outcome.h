@@ -87,9 +87,6 @@ std::string outcomeDetails(const RunOutcome& outcome, std::size_t maxFindings);
 // "Cambios en PROFT: 2 altas, 1 baja, 3 cambios", a line per table with any change; "" without any.
 std::string changesText(const std::vector<TableChanges>& tables);
 
-// "1 fila", "2 filas".
-std::string countedWords(std::size_t count, std::string_view one, std::string_view many);
-
 // JSON string literal of UTF-8 text.
 std::string jsonString(std::string_view utf8);
 

@@ -3,6 +3,7 @@
 // and the tree (over libxml2) that the import rewrites and saves.
 #pragma once
 
+#include "tables/table_model.h"
 #include "xml/section_entries.h"
 
 #include <cstddef>
@@ -23,10 +24,8 @@ class XmlContentEncoder; // xml/xml_content_writer.h
 class XmlContentWriter;
 }
 
-// The six sections the export reads, collected in one streaming pass.
-struct ServiceSections {
-    SectionEntries materias, profesores, aulas, grupos, asignaturas, tramos;
-};
+// The six sections the export reads, collected in one streaming pass: each table's own.
+using ServiceSections = PerSection<SectionEntries>;
 
 // One pass of libxml2's SAX2 parser; no network, no entity substitution, no
 // external DTD. Throws Error(XmlParse) naming the file, line and reason when the file is
@@ -96,10 +95,6 @@ struct ValuesKept {
     bool keeps(std::size_t position) const { return position < 64 ? (positions >> position & 1) != 0 : later; }
 };
 
-struct SectionValuesKept {
-    ValuesKept materias, profesores, aulas, grupos, asignaturas, tramos;
-};
-
 // The six sections as readServiceSections gives them, read by the pass that loads the
 // import's tree; or, when that read would refuse the document, its reason instead. `kept`
 // is asked by the caller before the load (every value by default) and left as it was.
@@ -109,14 +104,14 @@ struct SectionValuesKept {
 class SectionHandOff {
 public:
     virtual ~SectionHandOff() = default;
-    virtual bool takes(SectionEntries ServiceSections::*section) const = 0;
-    virtual void take(SectionEntries ServiceSections::*section, SectionEntries&& entries) = 0;
+    virtual bool takes(Table section) const = 0;
+    virtual void take(Table section, SectionEntries&& entries) = 0;
 };
 
 struct CollectedSections {
     ServiceSections sections;
     std::optional<std::string> failure; // readServiceSections' own text
-    SectionValuesKept kept;
+    PerSection<ValuesKept> kept;
     // When given, the sections it takes are handed to it as they are read, and `sections`
     // keeps of them only whether they are present (and what was not handed before a failure).
     SectionHandOff* handOff = nullptr;

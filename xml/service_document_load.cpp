@@ -3,7 +3,7 @@
 #include "xml/service_document.h"
 
 #include "report/error.h"
-#include "xml/section_read_internal.h"
+#include "xml/section_read.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_support.h"
 

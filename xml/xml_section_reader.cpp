@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the export's read of the service document: one streaming pass that keeps only the six sections' values.
 #include "report/error.h"
-#include "xml/section_read_internal.h"
+#include "xml/section_read.h"
 #include "xml/service_document.h"
 #include "xml/xml_support.h"
 

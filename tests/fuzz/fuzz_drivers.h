@@ -8,7 +8,7 @@
 // sanitizer report, another exception, a broken invariant) is a finding.
 
 #include "export/conversions.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 #include "dbase/dbf_format.h"
 #include "exchange/exchange_tables.h"
 #include "dbase/table_writer.h"
@@ -346,8 +346,8 @@ inline void exerciseSections(const fs::path& document, const fs::path& exchange)
     }
     std::size_t entries = 0;
     if (sections) {
-        for (const SectionEntries* section : {&sections->materias, &sections->profesores, &sections->aulas,
-                                              &sections->grupos, &sections->asignaturas, &sections->tramos}) {
+        for (const SectionEntries& entriesOfTable : *sections) {
+            const SectionEntries* section = &entriesOfTable;
             for (std::size_t e = 0; e <= section->entryCount(); ++e) {
                 for (std::size_t p = 0; p <= section->valueCount(e); ++p) {
                     const std::string_view text = section->text(e, p);
@@ -410,7 +410,9 @@ inline void exerciseResult(const fs::path& document, const fs::path& exchange)
     } catch (const Error& e) {
         checkRefusal(e);
     }
-    require(!tables.soluc.isOpen() && !tables.asig.isOpen() && !tables.profesor.isOpen(), "a table stays open");
+    require(!tables[Table::Timetable].isOpen() && !tables[Table::Assignments].isOpen()
+                && !tables[Table::Teachers].isOpen(),
+            "a table stays open");
     require(readBytes(document) == before, "the chosen document changed");
     if (!saved) {
         require(!fs::exists(result), "a failed run left a result");

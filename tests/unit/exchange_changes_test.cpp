@@ -2,7 +2,7 @@
 // Purpose: what an export changes in the exchange folder, compared by key as the import's lookups find rows.
 #include "export/exchange_changes.h"
 
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 #include "dbase/table_writer.h"
 #include "exchange/exchange_tables.h"
@@ -51,12 +51,12 @@ std::vector<std::string> kindsAndPositions(const ExchangeChanges& changes)
 // in table order is the one compared, as the import's lookups take it.
 TEST_F(ExchangeChangesTest, AssignmentsByBothFieldsAndTheirFirstRow)
 {
-    writeTable("ASIGT", kAsigtLayout,
+    writeTable("ASIGT", layoutOf(Table::Assignments),
                {{{"CASIG", "MA"}, {"CGRUP", "T1A"}, {"HORAS", "1"}},
                 {{"CASIG", "LEN"}, {"CGRUP", "1A"}, {"HORAS", "3"}, {"MATERIA", "G1"}},
                 {{"CASIG", "LEN"}, {"CGRUP", "1A"}, {"HORAS", "1"}, {"SESIONES", "1"}, {"NIVEL", "NIV"}}});
     ServiceSections sections;
-    sections.asignaturas = positional({{"MAT", "1A", "", "", "", "", "", "60", ""},
+    sections[Table::Assignments] = positional({{"MAT", "1A", "", "", "", "", "", "60", ""},
                                        {"LEN", "1A", "", "", "", "", "", "60", ""}});
     const ExchangeChanges changes = exchangeChanges(sections, m_exchange);
     ASSERT_EQ(changes.tables.size(), 1u);
@@ -71,8 +71,8 @@ TEST_F(ExchangeChangesTest, AssignmentsByBothFieldsAndTheirFirstRow)
 // Only the codes the old tables matched and the new ones do not, in rows the import writes.
 TEST_F(ExchangeChangesTest, TimetableRowsLeftWithoutTheirTeacherOrSlot)
 {
-    writeTable("PROFT", kProftLayout, {{{"ABREV", "OLD"}}, {{"ABREV", "KEEP"}}});
-    writeTable("DIASHORAST", kDiashorastLayout, {{{"DIHO", "L1"}}, {{"DIHO", "M2"}}});
+    writeTable("PROFT", layoutOf(Table::Teachers), {{{"ABREV", "OLD"}}, {{"ABREV", "KEEP"}}});
+    writeTable("DIASHORAST", layoutOf(Table::Slots), {{{"DIHO", "L1"}}, {{"DIHO", "M2"}}});
     const TableLayout soluc = {{"PROF", FieldType::Text, 4}, {"DIA", FieldType::Integer, 0},
                                {"HORA", FieldType::Integer, 0}};
     writeTable("SOLUC", soluc,
@@ -82,8 +82,8 @@ TEST_F(ExchangeChangesTest, TimetableRowsLeftWithoutTheirTeacherOrSlot)
                 {{"PROF", "OLD"}, {"DIA", "2"}, {"HORA", "2"}},
                 {{"PROF", "OLD"}, {"DIA", "2"}, {"HORA", "3"}}});
     ServiceSections sections;
-    sections.profesores = positional({{"E1", "", "Keep", "KEEP"}});
-    sections.tramos = named({{{"NOMBRE", "L1"}}});
+    sections[Table::Teachers] = positional({{"E1", "", "Keep", "KEEP"}});
+    sections[Table::Slots] = named({{{"NOMBRE", "L1"}}});
     const ExchangeChanges changes = exchangeChanges(sections, m_exchange);
     EXPECT_EQ(kindsAndPositions(changes), std::vector<std::string>({"cambio PROFT 1", "baja PROFT 1", "cambio DIASHORAST 1",
                                                                    "baja DIASHORAST 2", "fila_huerfana SOLUC 3",
@@ -97,7 +97,7 @@ TEST_F(ExchangeChangesTest, TimetableRowsLeftWithoutTheirTeacherOrSlot)
 TEST_F(ExchangeChangesTest, NothingToSayOverAFolderWithoutTables)
 {
     ServiceSections sections;
-    sections.profesores = positional({{"E1", "", "Uno", "UNO"}});
+    sections[Table::Teachers] = positional({{"E1", "", "Uno", "UNO"}});
     const ExchangeChanges changes = exchangeChanges(sections, m_exchange);
     EXPECT_TRUE(changes.tables.empty());
     EXPECT_FALSE(changes.any());

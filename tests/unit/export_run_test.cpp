@@ -4,7 +4,7 @@
 
 #include "dbase/table_writer.h"
 #include "exchange/exchange_tables.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 #include "export_test_support.h"
 #include "report/error.h"
@@ -66,8 +66,8 @@ std::vector<std::string> fieldNames(const TableLayout& layout)
 }
 
 const std::map<std::string, const TableLayout*> kLayouts = {
-    { "ASIGNOMT", &kAsignomtLayout }, { "PROFT", &kProftLayout },  { "AULAT", &kAulatLayout },
-    { "GRUPOST", &kGrupostLayout },   { "ASIGT", &kAsigtLayout }, { "DIASHORAST", &kDiashorastLayout },
+    { "ASIGNOMT", &layoutOf(Table::Subjects) }, { "PROFT", &layoutOf(Table::Teachers) },  { "AULAT", &layoutOf(Table::Rooms) },
+    { "GRUPOST", &layoutOf(Table::Groups) },   { "ASIGT", &layoutOf(Table::Assignments) }, { "DIASHORAST", &layoutOf(Table::Slots) },
 };
 
 std::vector<std::vector<std::string>> allRows(const fs::path& folder, const std::string& table)
@@ -172,7 +172,7 @@ TEST_F(ExportRun, OldIndexAndStaleLowerCaseCopyAreRemoved)
 
 TEST_F(ExportRun, FailureHalfWayKeepsWhatWasRebuilt)
 {
-    createTable(m_exchange, "DIASHORAST", kDiashorastLayout);
+    createTable(m_exchange, "DIASHORAST", layoutOf(Table::Slots));
     {
         TableWriter old(m_exchange, "DIASHORAST");
         old.open();

@@ -3,7 +3,7 @@
 #include "export/table_image.h"
 
 #include "export/conversions.h"
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 
 #include "dbase/table_component.h"
 #include "report/error.h"
@@ -55,12 +55,12 @@ TEST_F(ExportTableImage, IsWhatTheConversionsWriteForEveryDocument)
         const ExportImage image = exportImage(sections);
         exportConversions(sections, m_exchange);
         const std::string name = document.filename().string();
-        expectSameTable(m_exchange, image.asignomt, kAsignomtLayout, name);
-        expectSameTable(m_exchange, image.proft, kProftLayout, name);
-        expectSameTable(m_exchange, image.aulat, kAulatLayout, name);
-        expectSameTable(m_exchange, image.grupost, kGrupostLayout, name);
-        expectSameTable(m_exchange, image.asigt, kAsigtLayout, name);
-        expectSameTable(m_exchange, image.diashorast, kDiashorastLayout, name);
+        expectSameTable(m_exchange, image[Table::Subjects], layoutOf(Table::Subjects), name);
+        expectSameTable(m_exchange, image[Table::Teachers], layoutOf(Table::Teachers), name);
+        expectSameTable(m_exchange, image[Table::Rooms], layoutOf(Table::Rooms), name);
+        expectSameTable(m_exchange, image[Table::Groups], layoutOf(Table::Groups), name);
+        expectSameTable(m_exchange, image[Table::Assignments], layoutOf(Table::Assignments), name);
+        expectSameTable(m_exchange, image[Table::Slots], layoutOf(Table::Slots), name);
     }
 }
 
@@ -68,19 +68,19 @@ TEST_F(ExportTableImage, SessionsAndHoursAreTheTablesOwnTexts)
 {
     // Minutes that give fractions, none, a default and more than thirteen sessions.
     ServiceSections sections;
-    sections.asignaturas = positional({{"MAT", "1A", "A1", "M", "", "1", "A", "90", "G1"},
+    sections[Table::Assignments] = positional({{"MAT", "1A", "A1", "M", "", "1", "A", "90", "G1"},
                                        {"LEN", "1A", "A1", "M", "ESO", "1", "A", "20", "G2"},
                                        {"FIS", "1A"},
                                        {"QUI", "1A", "A1", "M", "ESO", "1", "A", "900", "G3"},
                                        {"BIO", "1A", "A1", "M", "ESO", "1", "A", "45", "G4"}});
     const ExportImage image = exportImage(sections);
     exportConversions(sections, m_exchange);
-    expectSameTable(m_exchange, image.asigt, kAsigtLayout, "en memoria");
-    ASSERT_EQ(image.asigt.rowCount(), 5u);
-    const std::size_t horas = image.asigt.fieldIndex("HORAS");
-    EXPECT_EQ(image.asigt.text(0, horas), "1.5");
-    EXPECT_EQ(image.asigt.text(0, image.asigt.fieldIndex("NIVEL")), "NIV");
-    EXPECT_EQ(image.asigt.text(3, image.asigt.fieldIndex("SESIONES")), "2" + std::string(13, '1'));
+    expectSameTable(m_exchange, image[Table::Assignments], layoutOf(Table::Assignments), "en memoria");
+    ASSERT_EQ(image[Table::Assignments].rowCount(), 5u);
+    const std::size_t horas = image[Table::Assignments].fieldIndex("HORAS");
+    EXPECT_EQ(image[Table::Assignments].text(0, horas), "1.5");
+    EXPECT_EQ(image[Table::Assignments].text(0, image[Table::Assignments].fieldIndex("NIVEL")), "NIV");
+    EXPECT_EQ(image[Table::Assignments].text(3, image[Table::Assignments].fieldIndex("SESIONES")), "2" + std::string(13, '1'));
 }
 
 TEST_F(ExportTableImage, MinutesThatAreNoIntegerThrowAsTheConversionAfterTheSameRecords)
@@ -106,14 +106,14 @@ TEST_F(ExportTableImage, MinutesThatAreNoIntegerThrowAsTheConversionAfterTheSame
     EXPECT_EQ(imageCode, conversionCode);
     EXPECT_THROW(exportImage(sections), Error);
     // What the stopped run left: four tables whole, ASIGT up to the failing entry, no DIASHORAST.
-    expectSameTable(m_exchange, image.asignomt, kAsignomtLayout, "mitad.xml");
-    expectSameTable(m_exchange, image.proft, kProftLayout, "mitad.xml");
-    expectSameTable(m_exchange, image.aulat, kAulatLayout, "mitad.xml");
-    expectSameTable(m_exchange, image.grupost, kGrupostLayout, "mitad.xml");
-    expectSameTable(m_exchange, image.asigt, kAsigtLayout, "mitad.xml");
-    EXPECT_EQ(image.asigt.rowCount(), 2u);
-    EXPECT_TRUE(image.diashorast.name().empty());
-    EXPECT_EQ(image.diashorast.rowCount(), 0u);
+    expectSameTable(m_exchange, image[Table::Subjects], layoutOf(Table::Subjects), "mitad.xml");
+    expectSameTable(m_exchange, image[Table::Teachers], layoutOf(Table::Teachers), "mitad.xml");
+    expectSameTable(m_exchange, image[Table::Rooms], layoutOf(Table::Rooms), "mitad.xml");
+    expectSameTable(m_exchange, image[Table::Groups], layoutOf(Table::Groups), "mitad.xml");
+    expectSameTable(m_exchange, image[Table::Assignments], layoutOf(Table::Assignments), "mitad.xml");
+    EXPECT_EQ(image[Table::Assignments].rowCount(), 2u);
+    EXPECT_TRUE(image[Table::Slots].name().empty());
+    EXPECT_EQ(image[Table::Slots].rowCount(), 0u);
 }
 
 // An image of a few fields: those fields in the layout's order, each row's text as the whole
@@ -121,11 +121,11 @@ TEST_F(ExportTableImage, MinutesThatAreNoIntegerThrowAsTheConversionAfterTheSame
 TEST_F(ExportTableImage, KeepingSomeFieldsGivesTheirTextsAndTheSameRefusal)
 {
     ImageFields kept;
-    kept.asignomt = {"MATERIA", "COD"};
-    kept.proft = {"F_TOMAPOS", "ABREV"};
-    kept.aulat = {"DEPCENTRO", "ABREV"}; // a room without a code takes ABREV from its identifier
-    kept.grupost = {"NIVEL"};            // "NIV" when the document gives none
-    kept.asigt = {"SESIONES", "CGRUP"};  // sessions come from HORAS, left out of the image
+    kept[Table::Subjects] = {"MATERIA", "COD"};
+    kept[Table::Teachers] = {"F_TOMAPOS", "ABREV"};
+    kept[Table::Rooms] = {"DEPCENTRO", "ABREV"}; // a room without a code takes ABREV from its identifier
+    kept[Table::Groups] = {"NIVEL"};            // "NIV" when the document gives none
+    kept[Table::Assignments] = {"SESIONES", "CGRUP"};  // sessions come from HORAS, left out of the image
     const std::vector<fs::path> documents
         = {kData / "edge_cases.xml", kData / "acentos_utf8.xml", kData / "mitad.xml",
            fs::path(ENLAZIO_SOURCE_DIR) / "samples" / "ies_fuente_nueva.xml"};
@@ -148,11 +148,11 @@ TEST_F(ExportTableImage, KeepingSomeFieldsGivesTheirTextsAndTheSameRefusal)
         EXPECT_EQ(someError, wholeError);
         refusals += wholeError.empty() ? 0 : 1;
         const std::pair<const TableImage*, const TableImage*> tables[]
-            = {{&whole.asignomt, &some.asignomt}, {&whole.proft, &some.proft},   {&whole.aulat, &some.aulat},
-               {&whole.grupost, &some.grupost},   {&whole.asigt, &some.asigt},   {&whole.diashorast, &some.diashorast}};
+            = {{&whole[Table::Subjects], &some[Table::Subjects]}, {&whole[Table::Teachers], &some[Table::Teachers]},   {&whole[Table::Rooms], &some[Table::Rooms]},
+               {&whole[Table::Groups], &some[Table::Groups]},   {&whole[Table::Assignments], &some[Table::Assignments]},   {&whole[Table::Slots], &some[Table::Slots]}};
         const std::vector<std::string> expectedFields[] = {{"COD", "MATERIA"}, {"ABREV", "F_TOMAPOS"},
                                                            {"ABREV", "DEPCENTRO"}, {"NIVEL"}, {"CGRUP", "SESIONES"},
-                                                           whole.diashorast.fields()};
+                                                           whole[Table::Slots].fields()};
         for (std::size_t t = 0; t < std::size(tables); ++t) {
             const auto [all, few] = tables[t];
             EXPECT_EQ(few->name(), all->name());
@@ -168,7 +168,7 @@ TEST_F(ExportTableImage, KeepingSomeFieldsGivesTheirTextsAndTheSameRefusal)
     }
     EXPECT_EQ(refusals, 1u);
     ImageFields unknown;
-    unknown.proft = {"ABREV", "NO_EXISTE"};
+    unknown[Table::Teachers] = {"ABREV", "NO_EXISTE"};
     ExportImage image;
     EXPECT_THROW(exportImage(ServiceSections{}, image, unknown), Error);
 }

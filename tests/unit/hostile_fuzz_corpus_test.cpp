@@ -154,7 +154,7 @@ TEST(FuzzRegression, ResultsLoadAgain)
         const ImportSummary summary = buildResultDocument(document, chosen, tables, exchange);
         const ServiceDocument result = ServiceDocument::load(summary.resultPath);
         EXPECT_EQ(result.declaredEncoding(), encoding);
-        EXPECT_EQ(readServiceSections(summary.resultPath).materias.entryCount(), 0u);
+        EXPECT_EQ(readServiceSections(summary.resultPath)[Table::Subjects].entryCount(), 0u);
     }
 }
 

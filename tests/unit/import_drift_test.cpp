@@ -244,9 +244,9 @@ TEST_P(ImportDrift, SectionsHandedOffWhileLoadingFindTheSame)
         image.loadEnded();
         imaging.join();
 
-        ASSERT_EQ(whole.sections.asignaturas.entryCount(), now["ASIGNATURAS"].size());
-        EXPECT_EQ(handed.sections.asignaturas.entryCount(), 0u); // all of it went to the other thread
-        EXPECT_TRUE(handed.sections.asignaturas.present());
+        ASSERT_EQ(whole.sections[Table::Assignments].entryCount(), now["ASIGNATURAS"].size());
+        EXPECT_EQ(handed.sections[Table::Assignments].entryCount(), 0u); // all of it went to the other thread
+        EXPECT_TRUE(handed.sections[Table::Assignments].present());
         const std::string expected = described(checkAgainstDocument(plan, whole));
         EXPECT_EQ(described(image.check(plan, handed)), expected);
         EXPECT_EQ(expected.empty(), GetParam().findings.empty());

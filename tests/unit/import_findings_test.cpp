@@ -22,13 +22,13 @@ protected:
         fs::create_directories(m_exchange);
         fs::create_directories(m_docs);
         writeFile(m_chosen, "<?xml version=\"1.0\"?>\n<SERVICIO><SALIDAS/></SERVICIO>\n");
-        writeTable(m_exchange, "ASIGNOMT", kAsignomtLayout, {"COD", "MATERIA"}, {{"MAT", "G101"}});
-        writeTable(m_exchange, "DIASHORAST", kDiashorastLayout, {"DIHO", "CODDIHO", "DIA"},
+        writeTable(m_exchange, "ASIGNOMT", layoutOf(Table::Subjects), {"COD", "MATERIA"}, {{"MAT", "G101"}});
+        writeTable(m_exchange, "DIASHORAST", layoutOf(Table::Slots), {"DIHO", "CODDIHO", "DIA"},
                    {{"L1", "T11", "1"}, {"L2", "T12", "1"}});
-        writeTable(m_exchange, "AULAT", kAulatLayout, {"ABREV", "DEPCENTRO"}, {{"A1", "R001"}});
-        writeTable(m_exchange, "GRUPOST", kGrupostLayout, {"ABREV", "UNIDAD"}, {{"1A", "U1A"}});
-        writeTable(m_exchange, "ASIGT", kAsigtLayout, {"CASIG", "CGRUP", "MATERIA"}, {{"MAT", "1A", "M1A"}});
-        writeTable(m_exchange, "PROFT", kProftLayout, {"ABREV", "X_EMPLEADO", "F_TOMAPOS"},
+        writeTable(m_exchange, "AULAT", layoutOf(Table::Rooms), {"ABREV", "DEPCENTRO"}, {{"A1", "R001"}});
+        writeTable(m_exchange, "GRUPOST", layoutOf(Table::Groups), {"ABREV", "UNIDAD"}, {{"1A", "U1A"}});
+        writeTable(m_exchange, "ASIGT", layoutOf(Table::Assignments), {"CASIG", "CGRUP", "MATERIA"}, {{"MAT", "1A", "M1A"}});
+        writeTable(m_exchange, "PROFT", layoutOf(Table::Teachers), {"ABREV", "X_EMPLEADO", "F_TOMAPOS"},
                    {{"P1", "E1", "F1"}, {"P2", "E2", "F2"}, {"P1", "E3", "F3"}});
         writeTable(m_exchange, "SOLUC", solucLayout(SolucKind::Numeric), kSolucColumns,
                    {{"P1", "1", "1", "MAT", "A1", "1A"},

@@ -2,7 +2,7 @@
 // Purpose: helpers of the import tests: a fresh folder, exchange tables, and a result read back as an outline.
 #pragma once
 
-#include "export/table_layouts.h"
+#include "tables/table_model.h"
 #include "exchange/exchange_tables.h"
 #include "dbase/table_writer.h"
 #include "platform/utf8_path.h"

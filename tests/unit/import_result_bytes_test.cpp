@@ -202,12 +202,12 @@ void writeTables(const fs::path& exchange)
     soluc.push_back({"P1", "0", "1", "MAT", "A1", "1A"});     // not placed
     soluc.push_back({"P1", "9", "9", "ZZZ", "A9", "9Z"});     // nothing found
     soluc.push_back({"P1", "1", "1", "LEN", "A2", "2B"});     // activity code not beginning with G
-    writeTable(exchange, "DIASHORAST", kDiashorastLayout, {"DIHO", "CODDIHO", "DIA"}, slots);
-    writeTable(exchange, "ASIGNOMT", kAsignomtLayout, {"COD", "MATERIA"}, {{"MAT", "G&<>\"'\xE9"}, {"LEN", "x"}});
-    writeTable(exchange, "AULAT", kAulatLayout, {"ABREV", "DEPCENTRO"}, {{"A1", "\x80\x81\x8D\x9F\xA0\xFF"}, {"A2", ""}});
-    writeTable(exchange, "GRUPOST", kGrupostLayout, {"ABREV", "UNIDAD"}, {{"1A", "a]]>b"}, {"2B", " \t x"}});
-    writeTable(exchange, "ASIGT", kAsigtLayout, {"CASIG", "CGRUP", "MATERIA"}, {{"MAT", "1A", "\"&amp;\""}});
-    writeTable(exchange, "PROFT", kProftLayout, {"ABREV", "X_EMPLEADO", "F_TOMAPOS"},
+    writeTable(exchange, "DIASHORAST", layoutOf(Table::Slots), {"DIHO", "CODDIHO", "DIA"}, slots);
+    writeTable(exchange, "ASIGNOMT", layoutOf(Table::Subjects), {"COD", "MATERIA"}, {{"MAT", "G&<>\"'\xE9"}, {"LEN", "x"}});
+    writeTable(exchange, "AULAT", layoutOf(Table::Rooms), {"ABREV", "DEPCENTRO"}, {{"A1", "\x80\x81\x8D\x9F\xA0\xFF"}, {"A2", ""}});
+    writeTable(exchange, "GRUPOST", layoutOf(Table::Groups), {"ABREV", "UNIDAD"}, {{"1A", "a]]>b"}, {"2B", " \t x"}});
+    writeTable(exchange, "ASIGT", layoutOf(Table::Assignments), {"CASIG", "CGRUP", "MATERIA"}, {{"MAT", "1A", "\"&amp;\""}});
+    writeTable(exchange, "PROFT", layoutOf(Table::Teachers), {"ABREV", "X_EMPLEADO", "F_TOMAPOS"},
                {{"P1", "E<1>", "2024-01-01"}, {"P'2", "\xD1\xF1", ""}, {"P3", "sin", "actividad"}});
     writeTable(exchange, "SOLUC", solucLayout(SolucKind::Numeric), kSolucColumns, soluc);
 }

@@ -25,24 +25,24 @@ constexpr std::string_view kDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"
 // Lookup tables shared by the cases. Duplicate keys come after the row that must win.
 void writeLookupTables(const fs::path& exchange)
 {
-    writeTable(exchange, "ASIGNOMT", kAsignomtLayout, {"COD", "MATERIA"},
+    writeTable(exchange, "ASIGNOMT", layoutOf(Table::Subjects), {"COD", "MATERIA"},
                {{"MAT", "G101"}, {"LEN", "G102"}, {"ING", "g103"}, {"FIS", "X104"}, {"MUS", ""}, {"MAT", "G999"},
                 {"HIS", "G105"}});
-    writeTable(exchange, "DIASHORAST", kDiashorastLayout, {"DIHO", "CODDIHO", "DIA"},
+    writeTable(exchange, "DIASHORAST", layoutOf(Table::Slots), {"DIHO", "CODDIHO", "DIA"},
                {{"L1", "T11", "1"}, {"L2", "T12", "1"}, {"L10", "T110", "1"}, {"M2", "T22", "2"}, {"X3", "T33", "3"},
                 {"J4", "T44", "4"}, {"V5", "T55", "5"}, {"S3", "T63", "6"}, {"D4", "T74", "7"}, {"L1", "T99", "1"},
                 {"4", "T4", "9"}});
-    writeTable(exchange, "AULAT", kAulatLayout, {"ABREV", "DEPCENTRO"},
+    writeTable(exchange, "AULAT", layoutOf(Table::Rooms), {"ABREV", "DEPCENTRO"},
                {{"A1", "R001"}, {"A2", "R002"}, {"A1", "R999"}});
-    writeTable(exchange, "GRUPOST", kGrupostLayout, {"ABREV", "UNIDAD"},
+    writeTable(exchange, "GRUPOST", layoutOf(Table::Groups), {"ABREV", "UNIDAD"},
                {{"1A", "U1A"}, {"2B", "U2B"}, {"1A", "U999"}});
-    writeTable(exchange, "ASIGT", kAsigtLayout, {"CASIG", "CGRUP", "MATERIA"},
+    writeTable(exchange, "ASIGT", layoutOf(Table::Assignments), {"CASIG", "CGRUP", "MATERIA"},
                {{"MAT", "2B", "M2B"}, {"MAT", "1A", "M1A"}, {"LEN", "1A", "L1A"}, {"MAT", "1A", "M999"}});
 }
 
 void writeTeachers(const fs::path& exchange, const Rows& rows)
 {
-    writeTable(exchange, "PROFT", kProftLayout, {"ABREV", "X_EMPLEADO", "F_TOMAPOS"}, rows);
+    writeTable(exchange, "PROFT", layoutOf(Table::Teachers), {"ABREV", "X_EMPLEADO", "F_TOMAPOS"}, rows);
 }
 
 void writeSoluc(const fs::path& exchange, SolucKind kind, const Rows& rows)
@@ -71,8 +71,8 @@ protected:
 
     void expectAllClosed(ImportTables& tables)
     {
-        for (TableComponent* table : {&tables.soluc, &tables.grupos, &tables.profesor, &tables.aulas, &tables.nomAsg,
-                                      &tables.tramos, &tables.asig}) {
+        for (TableComponent* table : {&tables[Table::Timetable], &tables[Table::Groups], &tables[Table::Teachers], &tables[Table::Rooms], &tables[Table::Subjects],
+                                      &tables[Table::Slots], &tables[Table::Assignments]}) {
             EXPECT_FALSE(table->isOpen()) << table->name();
             // A second component takes every table exclusively, so the run let go of it.
             if (fs::exists(m_exchange / (table->tableName() + ".DBF"))) {
@@ -370,7 +370,7 @@ TEST_F(ImportRun, IsoLatin1DocumentKeepsItsEncodingAndTheTablesCharacters)
     writeFile(m_chosen, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                         "<SERVICIO><CABECERA>A\xF1o</CABECERA><SALIDAS/></SERVICIO>\n");
     writeTeachers(m_exchange, {{"P\xD1", "Pe\xF1" "a", "N\xFA\xF1" "ez"}});
-    writeTable(m_exchange, "GRUPOST", kGrupostLayout, {"ABREV", "UNIDAD"}, {{"1\xBA", "Ud \x80"}});
+    writeTable(m_exchange, "GRUPOST", layoutOf(Table::Groups), {"ABREV", "UNIDAD"}, {{"1\xBA", "Ud \x80"}});
     writeSoluc(m_exchange, SolucKind::Numeric, {{"P\xD1", "1", "1", "MAT", "A1", "1\xBA"}});
     runImport(m_chosen, m_exchange);
 

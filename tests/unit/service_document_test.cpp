@@ -110,12 +110,12 @@ TEST(ServiceDocument, RewrittenOutputPartSavesBesideEverythingElse)
     EXPECT_EQ(readBytes(source), kLatin1Source) << "the chosen file is never written";
 
     const ServiceSections sections = readServiceSections(target);
-    ASSERT_EQ(sections.materias.entryCount(), 1u);
-    ASSERT_EQ(sections.materias.valueCount(0), 3u);
-    EXPECT_EQ(sections.materias.text(0, 0), "Educaci\xF3n F\xEDsica & <Deporte>");
-    EXPECT_EQ(sections.materias.dato(0, 1), std::optional<std::string_view>("VAC\xCDO"));
-    EXPECT_EQ(sections.materias.text(0, 1), "");
-    EXPECT_EQ(sections.materias.dato(0, 2), std::optional<std::string_view>("a\"b&c<d"));
+    ASSERT_EQ(sections[Table::Subjects].entryCount(), 1u);
+    ASSERT_EQ(sections[Table::Subjects].valueCount(0), 3u);
+    EXPECT_EQ(sections[Table::Subjects].text(0, 0), "Educaci\xF3n F\xEDsica & <Deporte>");
+    EXPECT_EQ(sections[Table::Subjects].dato(0, 1), std::optional<std::string_view>("VAC\xCDO"));
+    EXPECT_EQ(sections[Table::Subjects].text(0, 1), "");
+    EXPECT_EQ(sections[Table::Subjects].dato(0, 2), std::optional<std::string_view>("a\"b&c<d"));
 }
 
 TEST(ServiceDocument, SetTextIsUntrimmedAndReplacesWhatTheElementHeld)
@@ -166,8 +166,8 @@ TEST_P(ServiceDocumentSave, WritesTheDeclaredEncodingWithReferencesForWhatItLack
     for (const std::string& piece : c.savedPieces)
         EXPECT_TRUE(contains(saved, piece)) << piece << " in\n" << saved;
     const ServiceSections sections = readServiceSections(target);
-    EXPECT_EQ(sections.materias.text(0, 0), text);
-    EXPECT_EQ(sections.materias.dato(0, 0), std::optional<std::string_view>("T\x80"));
+    EXPECT_EQ(sections[Table::Subjects].text(0, 0), text);
+    EXPECT_EQ(sections[Table::Subjects].dato(0, 0), std::optional<std::string_view>("T\x80"));
     EXPECT_EQ(ServiceDocument::load(target).declaredEncoding(), c.declared[0] != 0 ? c.declared : "UTF-8");
 }
 
@@ -406,7 +406,7 @@ TEST_F(ServiceDocumentFailedSave, SecondSaveReplacesTheTarget)
     m_document->save(target);
     m_document->save(target);
     EXPECT_EQ(filesIn(m_folder.path()), (std::vector<std::string>{"ResultadoAulixhorario.xml", "horario.xml"}));
-    EXPECT_EQ(readServiceSections(target).materias.text(0, 0), std::string(4000, 'x'));
+    EXPECT_EQ(readServiceSections(target)[Table::Subjects].text(0, 0), std::string(4000, 'x'));
 }
 
 } // namespace

@@ -40,9 +40,9 @@ std::string valueText(const TempFolder& folder, const std::string& content, cons
     const ServiceSections sections = readText(
         folder, "<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\"><listasal><salida" + salidaAttributes + ">" + content +
                     "</salida></listasal></listasal></SALIDAS></SERVICIO>");
-    EXPECT_EQ(sections.materias.entryCount(), 1u);
-    EXPECT_EQ(sections.materias.valueCount(0), 1u);
-    return std::string(sections.materias.text(0, 0));
+    EXPECT_EQ(sections[Table::Subjects].entryCount(), 1u);
+    EXPECT_EQ(sections[Table::Subjects].valueCount(0), 1u);
+    return std::string(sections[Table::Subjects].text(0, 0));
 }
 
 ErrorCode errorCodeOf(const std::filesystem::path& file, std::string* message = nullptr)
@@ -71,7 +71,7 @@ TEST_P(ServiceSectionsEnvelope, GivesWhatTheSectionQueryGives)
 {
     TempFolder folder;
     const ServiceSections sections = readText(folder, GetParam().xml);
-    EXPECT_EQ(textsOf(sections.materias), GetParam().materias);
+    EXPECT_EQ(textsOf(sections[Table::Subjects]), GetParam().materias);
 }
 
 const EnvelopeCase kEnvelopeCases[] = {
@@ -129,12 +129,12 @@ TEST(ServiceSections, EachSectionGoesToItsOwnList)
         xml += std::string("<listasal seq=\"") + seq + "\"><listasal><salida>" + seq + "</salida></listasal></listasal>";
     xml += "</SALIDAS></SERVICIO>";
     const ServiceSections sections = readText(folder, xml);
-    EXPECT_EQ(textsOf(sections.materias), Entries{{"MATERIAS"}});
-    EXPECT_EQ(textsOf(sections.profesores), Entries{{"PROFESORES"}});
-    EXPECT_EQ(textsOf(sections.aulas), Entries{{"AULAS"}});
-    EXPECT_EQ(textsOf(sections.grupos), Entries{{"GRUPOS"}});
-    EXPECT_EQ(textsOf(sections.asignaturas), Entries{{"ASIGNATURAS"}});
-    EXPECT_EQ(textsOf(sections.tramos), Entries{{"TRAMOS"}});
+    EXPECT_EQ(textsOf(sections[Table::Subjects]), Entries{{"MATERIAS"}});
+    EXPECT_EQ(textsOf(sections[Table::Teachers]), Entries{{"PROFESORES"}});
+    EXPECT_EQ(textsOf(sections[Table::Rooms]), Entries{{"AULAS"}});
+    EXPECT_EQ(textsOf(sections[Table::Groups]), Entries{{"GRUPOS"}});
+    EXPECT_EQ(textsOf(sections[Table::Assignments]), Entries{{"ASIGNATURAS"}});
+    EXPECT_EQ(textsOf(sections[Table::Slots]), Entries{{"TRAMOS"}});
 }
 
 struct TextCase {
@@ -185,10 +185,10 @@ TEST(ServiceSections, XmlSpaceHoldsUntilAnInnerElementSaysOtherwise)
                 "<salida xml:space=\"default\"><b>a</b> <b>b</b><i xml:space=\"preserve\"><b>c</b> <b>d</b></i></salida>"
                 "<salida><b>a</b> <b>b</b></salida>"
                 "</listasal></listasal></SALIDAS></SERVICIO>");
-    ASSERT_EQ(sections.materias.valueCount(0), 3u);
-    EXPECT_EQ(sections.materias.text(0, 0), "a b");
-    EXPECT_EQ(sections.materias.text(0, 1), "abc d");
-    EXPECT_EQ(sections.materias.text(0, 2), "a b");
+    ASSERT_EQ(sections[Table::Subjects].valueCount(0), 3u);
+    EXPECT_EQ(sections[Table::Subjects].text(0, 0), "a b");
+    EXPECT_EQ(sections[Table::Subjects].text(0, 1), "abc d");
+    EXPECT_EQ(sections[Table::Subjects].text(0, 2), "a b");
 }
 
 TEST(ServiceSections, LongTextKeepsItsInnerBlanks)
@@ -209,7 +209,7 @@ TEST(ServiceSections, DatoNamesAreConvertedButNotTrimmed)
         <salida dato="NOMBRE">L1</salida><salida dato=" NOMBRE ">a</salida><salida dato="nombre">b</salida>
         <salida>sin dato</salida><salida dato="">vacío</salida><salida dato="AÑO">2024</salida>
         <salida dato="NOMBRE">L2</salida></listasal></listasal></SALIDAS></SERVICIO>)");
-    const SectionEntries& tramos = sections.tramos;
+    const SectionEntries& tramos = sections[Table::Slots];
     ASSERT_EQ(tramos.entryCount(), 1u);
     ASSERT_EQ(tramos.valueCount(0), 7u);
     const std::vector<std::optional<std::string>> expected = {
@@ -236,7 +236,7 @@ TEST(ServiceSections, LargeSectionKeepsEveryValueInPlace)
     xml += "</listasal></SALIDAS></SERVICIO>";
     TempFolder folder;
     const ServiceSections sections = readText(folder, xml);
-    const SectionEntries& s = sections.asignaturas;
+    const SectionEntries& s = sections[Table::Assignments];
     ASSERT_EQ(s.entryCount(), kEntries);
     for (std::size_t i = 0; i < kEntries; i += 997) {
         const std::string n = std::to_string(i);
@@ -258,19 +258,19 @@ TEST(ServiceSections, MissingPositionReadsEmpty)
     const ServiceSections sections = readText(
         folder, R"(<SERVICIO><SALIDAS><listasal seq="GRUPOS"><listasal><salida dato="U">1</salida><salida>1A</salida>
         </listasal></listasal></SALIDAS></SERVICIO>)");
-    EXPECT_EQ(sections.grupos.valueCount(0), 2u);
-    EXPECT_EQ(sections.grupos.text(0, 5), "");
-    EXPECT_EQ(sections.grupos.dato(0, 5), std::nullopt);
-    EXPECT_EQ(sections.grupos.text(3, 0), "");
-    EXPECT_EQ(sections.grupos.valueCount(3), 0u);
+    EXPECT_EQ(sections[Table::Groups].valueCount(0), 2u);
+    EXPECT_EQ(sections[Table::Groups].text(0, 5), "");
+    EXPECT_EQ(sections[Table::Groups].dato(0, 5), std::nullopt);
+    EXPECT_EQ(sections[Table::Groups].text(3, 0), "");
+    EXPECT_EQ(sections[Table::Groups].valueCount(3), 0u);
 }
 
 TEST(ServiceSections, DocumentWithoutSectionsGivesEmptyLists)
 {
     TempFolder folder;
     const ServiceSections sections = readText(folder, "<?xml version=\"1.0\"?>\n<SERVICIO><ENTRADAS/></SERVICIO>");
-    for (const SectionEntries* section : {&sections.materias, &sections.profesores, &sections.aulas, &sections.grupos,
-                                          &sections.asignaturas, &sections.tramos})
+    for (const SectionEntries* section : {&sections[Table::Subjects], &sections[Table::Teachers], &sections[Table::Rooms], &sections[Table::Groups],
+                                          &sections[Table::Assignments], &sections[Table::Slots]})
         EXPECT_EQ(section->entryCount(), 0u);
 }
 
@@ -295,10 +295,10 @@ TEST_P(ServiceSectionsEncoding, GivesTheSame8BitText)
            "</salida></listasal></listasal></SALIDAS></SERVICIO>";
     TempFolder folder;
     const ServiceSections sections = readServiceSections(folder.write("doc.xml", xmltest::encode(xml, c.encoding)));
-    ASSERT_EQ(sections.profesores.entryCount(), 1u);
-    EXPECT_EQ(sections.profesores.text(0, 0), "Bego\xF1" "a N\xFA\xF1" "ez G\xFC" "ell");
-    EXPECT_EQ(sections.profesores.dato(0, 0), std::optional<std::string_view>("A\xD1O"));
-    EXPECT_EQ(sections.profesores.text(0, 1), std::string("Educaci\xF3n F\xEDsica") + (hasEuro ? " \x80" : ""));
+    ASSERT_EQ(sections[Table::Teachers].entryCount(), 1u);
+    EXPECT_EQ(sections[Table::Teachers].text(0, 0), "Bego\xF1" "a N\xFA\xF1" "ez G\xFC" "ell");
+    EXPECT_EQ(sections[Table::Teachers].dato(0, 0), std::optional<std::string_view>("A\xD1O"));
+    EXPECT_EQ(sections[Table::Teachers].text(0, 1), std::string("Educaci\xF3n F\xEDsica") + (hasEuro ? " \x80" : ""));
 }
 
 const EncodingCase kEncodingCases[] = {
@@ -357,7 +357,7 @@ TEST(ServiceSections, InternalEntityExpandsIntoTheValue)
 <!ENTITY nombre "&centro; &amp; Cía">
 ]>
 <SERVICIO><SALIDAS><listasal seq="AULAS"><listasal><salida dato="X">&nombre;</salida></listasal></listasal></SALIDAS></SERVICIO>)");
-    EXPECT_EQ(sections.aulas.text(0, 0), "IES \"Gregorio\" Mara\xF1\xF3n & C\xED" "a");
+    EXPECT_EQ(sections[Table::Rooms].text(0, 0), "IES \"Gregorio\" Mara\xF1\xF3n & C\xED" "a");
 }
 
 TEST(ServiceSections, ExternalEntityIsNeverRead)
@@ -378,7 +378,7 @@ TEST(ServiceSections, ExternalEntityIsNeverRead)
     const ServiceSections sections = readServiceSections(folder.write(
         "fuera.xml", doctype + "<SERVICIO><ENTRADAS>&x;&p;</ENTRADAS><SALIDAS><listasal seq=\"AULAS\"><listasal>"
                                "<salida>A1</salida></listasal></listasal></SALIDAS></SERVICIO>"));
-    EXPECT_EQ(textsOf(sections.aulas), Entries{{"A1"}});
+    EXPECT_EQ(textsOf(sections[Table::Rooms]), Entries{{"A1"}});
 }
 
 TEST(ServiceSections, ExternalDtdIsNotLoaded)
@@ -390,7 +390,7 @@ TEST(ServiceSections, ExternalDtdIsNotLoaded)
                                               "seq=\"AULAS\"><listasal><salida>A</salida></listasal></listasal>"
                                               "</SALIDAS></SERVICIO>");
     const ServiceSections sections = readServiceSections(file);
-    EXPECT_EQ(sections.aulas.dato(0, 0), std::nullopt);
+    EXPECT_EQ(sections[Table::Rooms].dato(0, 0), std::nullopt);
 }
 
 TEST(ServiceSections, InternalDtdGivesEntitiesToAttributesAndXmlSpaceButNoDato)
@@ -403,9 +403,9 @@ TEST(ServiceSections, InternalDtdGivesEntitiesToAttributesAndXmlSpaceButNoDato)
 ]>
 <SERVICIO><SALIDAS><listasal seq="AU&las;"><listasal>
 <salida>w<b> </b>x</salida><salida dato="a&amp;b&#38;&uno;">y</salida></listasal></listasal></SALIDAS></SERVICIO>)");
-    ASSERT_EQ(textsOf(sections.aulas), (Entries{{"w x", "y"}}));
-    EXPECT_EQ(sections.aulas.dato(0, 0), std::nullopt);
-    EXPECT_EQ(sections.aulas.dato(0, 1), "a&b&u\xF1o");
+    ASSERT_EQ(textsOf(sections[Table::Rooms]), (Entries{{"w x", "y"}}));
+    EXPECT_EQ(sections[Table::Rooms].dato(0, 0), std::nullopt);
+    EXPECT_EQ(sections[Table::Rooms].dato(0, 1), "a&b&u\xF1o");
 }
 
 TEST(ServiceSections, ResourceExhaustingInputFailsCleanly)
@@ -452,24 +452,24 @@ TEST(ServiceSections, BundledSampleHasWhatTheExportReads)
         const SectionEntries& entries;
         std::size_t count;
         std::size_t values;
-    } expected[] = {{sections.materias, 72, 4}, {sections.profesores, 31, 4}, {sections.aulas, 24, 4},
-                    {sections.grupos, 14, 6},   {sections.asignaturas, 145, 9}, {sections.tramos, 30, 5}};
+    } expected[] = {{sections[Table::Subjects], 72, 4}, {sections[Table::Teachers], 31, 4}, {sections[Table::Rooms], 24, 4},
+                    {sections[Table::Groups], 14, 6},   {sections[Table::Assignments], 145, 9}, {sections[Table::Slots], 30, 5}};
     for (const auto& section : expected) {
         EXPECT_EQ(section.entries.entryCount(), section.count);
         for (std::size_t e = 0; e < section.entries.entryCount(); ++e)
             EXPECT_EQ(section.entries.valueCount(e), section.values) << e;
     }
     // Accented names arrive in 8-bit text, trimmed.
-    EXPECT_EQ(sections.profesores.text(0, 2), "\xC1lvarez Mu\xF1oz, Mar\xED" "a Jos\xE9");
-    EXPECT_EQ(sections.profesores.text(15, 2), "P\xE9rez Gal\xE1n, Tom\xE1s");
+    EXPECT_EQ(sections[Table::Teachers].text(0, 2), "\xC1lvarez Mu\xF1oz, Mar\xED" "a Jos\xE9");
+    EXPECT_EQ(sections[Table::Teachers].text(15, 2), "P\xE9rez Gal\xE1n, Tom\xE1s");
     // The slots are read by name.
-    for (std::size_t e = 0; e < sections.tramos.entryCount(); ++e) {
+    for (std::size_t e = 0; e < sections[Table::Slots].entryCount(); ++e) {
         std::string names;
-        for (std::size_t p = 0; p < sections.tramos.valueCount(e); ++p)
-            names += std::string(sections.tramos.dato(e, p).value_or("-")) + ",";
+        for (std::size_t p = 0; p < sections[Table::Slots].valueCount(e); ++p)
+            names += std::string(sections[Table::Slots].dato(e, p).value_or("-")) + ",";
         EXPECT_EQ(names, "CODIGO_DELPHOS,NOMBRE,INICIO,FIN,NINUTOS,") << e;
     }
-    EXPECT_EQ(sections.tramos.text(29, 1), "V6");
+    EXPECT_EQ(sections[Table::Slots].text(29, 1), "V6");
     // The quirks the sample carries on purpose.
     auto anyEntry = [](const SectionEntries& entries, auto predicate) {
         for (std::size_t e = 0; e < entries.entryCount(); ++e) {
@@ -478,12 +478,12 @@ TEST(ServiceSections, BundledSampleHasWhatTheExportReads)
         }
         return false;
     };
-    EXPECT_TRUE(anyEntry(sections.aulas, [&](std::size_t e) { return sections.aulas.text(e, 1).empty(); }));
-    EXPECT_TRUE(anyEntry(sections.grupos, [&](std::size_t e) { return sections.grupos.text(e, 3).empty(); }));
-    EXPECT_TRUE(anyEntry(sections.asignaturas, [&](std::size_t e) { return sections.asignaturas.text(e, 7) == "90"; }));
-    EXPECT_TRUE(anyEntry(sections.materias, [&](std::size_t e) { return sections.materias.text(e, 0)[0] != 'G'; }));
-    EXPECT_TRUE(anyEntry(sections.aulas, [&](std::size_t e) {
-        return sections.aulas.text(e, 2) == "Aula de Audiovisuales & Idiomas";
+    EXPECT_TRUE(anyEntry(sections[Table::Rooms], [&](std::size_t e) { return sections[Table::Rooms].text(e, 1).empty(); }));
+    EXPECT_TRUE(anyEntry(sections[Table::Groups], [&](std::size_t e) { return sections[Table::Groups].text(e, 3).empty(); }));
+    EXPECT_TRUE(anyEntry(sections[Table::Assignments], [&](std::size_t e) { return sections[Table::Assignments].text(e, 7) == "90"; }));
+    EXPECT_TRUE(anyEntry(sections[Table::Subjects], [&](std::size_t e) { return sections[Table::Subjects].text(e, 0)[0] != 'G'; }));
+    EXPECT_TRUE(anyEntry(sections[Table::Rooms], [&](std::size_t e) {
+        return sections[Table::Rooms].text(e, 2) == "Aula de Audiovisuales & Idiomas";
     }));
     EXPECT_EQ(ServiceDocument::load(ENLAZIO_SOURCE_DIR "/samples/ies_fuente_nueva.xml").declaredEncoding(), "ISO-8859-1");
 }
@@ -496,8 +496,8 @@ std::string dumpOf(const ServiceSections& sections)
 {
     std::string out;
     const std::pair<const char*, const SectionEntries*> all[] = {
-        {"MATERIAS", &sections.materias}, {"PROFESORES", &sections.profesores}, {"AULAS", &sections.aulas},
-        {"GRUPOS", &sections.grupos},     {"ASIGNATURAS", &sections.asignaturas}, {"TRAMOS", &sections.tramos}};
+        {"MATERIAS", &sections[Table::Subjects]}, {"PROFESORES", &sections[Table::Teachers]}, {"AULAS", &sections[Table::Rooms]},
+        {"GRUPOS", &sections[Table::Groups]},     {"ASIGNATURAS", &sections[Table::Assignments]}, {"TRAMOS", &sections[Table::Slots]}};
     for (const auto& [name, entries] : all) {
         out += std::string(name) + (entries->present() ? "\n" : " (ausente)\n");
         for (std::size_t e = 0; e < entries->entryCount(); ++e) {
@@ -595,22 +595,19 @@ TEST(ServiceSections, TheImportsLoadReadsThemAsTheExportDoes)
 // section may keep its values' texts without their dato names.
 TEST(ServiceSections, AnImportsLoadKeepingSomeValuesCountsTheOthers)
 {
-    SectionValuesKept kept;
-    kept.materias = ValuesKept::only({1});
-    kept.profesores = ValuesKept::only({0, 2});
-    kept.profesores.datos = false;
-    kept.aulas = ValuesKept::only({1}); // the values of the cases above are left out
-    kept.grupos = ValuesKept::only({});
-    kept.asignaturas = ValuesKept::only({0, 8});
-    const std::pair<const SectionEntries ServiceSections::*, const ValuesKept*> keptOf[] = {
-        {&ServiceSections::materias, &kept.materias},       {&ServiceSections::profesores, &kept.profesores},
-        {&ServiceSections::aulas, &kept.aulas},             {&ServiceSections::grupos, &kept.grupos},
-        {&ServiceSections::asignaturas, &kept.asignaturas}, {&ServiceSections::tramos, &kept.tramos}};
+    PerSection<ValuesKept> kept;
+    kept[Table::Subjects] = ValuesKept::only({1});
+    kept[Table::Teachers] = ValuesKept::only({0, 2});
+    kept[Table::Teachers].datos = false;
+    kept[Table::Rooms] = ValuesKept::only({1}); // the values of the cases above are left out
+    kept[Table::Groups] = ValuesKept::only({});
+    kept[Table::Assignments] = ValuesKept::only({0, 8});
     // Every value as read; with `blank`, those the lean load leaves out as it must give them.
     const auto dump = [&](const ServiceSections& sections, bool blank) {
         std::string out;
-        for (const auto& [entries, values] : keptOf) {
-            const SectionEntries& section = sections.*entries;
+        for (const Table table : kExportedTables) {
+            const SectionEntries& section = sections[table];
+            const ValuesKept* values = &kept[table];
             out += section.present() ? "presente\n" : "ausente\n";
             for (std::size_t e = 0; e < section.entryCount(); ++e) {
                 for (std::size_t p = 0; p < section.valueCount(e); ++p)
@@ -635,7 +632,7 @@ TEST(ServiceSections, AnImportsLoadKeepingSomeValuesCountsTheOthers)
         CollectedSections lean;
         lean.kept = kept;
         ServiceDocument::loadWithoutOutputPart(file, {}, &lean);
-        EXPECT_EQ(lean.kept.aulas.positions, kept.aulas.positions) << name;
+        EXPECT_EQ(lean.kept[Table::Rooms].positions, kept[Table::Rooms].positions) << name;
         ASSERT_EQ(lean.failure.has_value(), refused) << name;
         if (refused) {
             EXPECT_EQ(*lean.failure, *whole.failure) << name;
