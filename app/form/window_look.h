@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// Purpose: how the main window looks, the same on both views: its size, fonts, panels, labels and buttons.
+#pragma once
+
+#include "app/form/accessible_texts.h"
+
+#include <cstdint>
+
+namespace enlazio::look {
+
+// Pixels at 96 dots per inch; each view scales them on denser screens.
+struct Size {
+    int width;
+    int height;
+};
+
+// A control's place in the panel that holds it, a panel's in the window's client area.
+struct Box {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+struct Colour {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
+
+// A vertical gradient: the top colour along the top row, the middle one at half height, the
+// bottom one along the bottom row, blended linearly between them.
+struct Gradient {
+    Colour top;
+    Colour middle;
+    Colour bottom;
+};
+
+// A typeface as Windows names it; a view without it takes its metric twin.
+struct Font {
+    const char* family;
+    int pixelHeight;
+    bool bold;
+};
+
+// The glyph beside a button's caption: the OK and the close glyphs of the buttons with glyph.
+enum class Glyph { None, Ok, Close };
+
+// A panel without caption, filled with its gradient; code names are the controls' object names.
+struct Panel {
+    const char* name;
+    Box box;
+    Gradient gradient;
+    const AccessibleText& spoken;
+};
+
+// A label is transparent over its panel, its text at the top left of a fixed box. Wrapped, the
+// text breaks at word boundaries; else it stays on one line. Without a colour of its own it takes
+// the window-text colour.
+struct Label {
+    const char* name;
+    const Panel& panel;
+    Box box;
+    const char* text; // UTF-8
+    const Font& font;
+    bool wrapped;
+    const Colour* colour;
+    const AccessibleText& spoken;
+};
+
+// A push button in the window's font; "&" marks the caption's keyboard accelerator.
+struct Button {
+    const char* name;
+    const Panel& panel;
+    Box box;
+    const char* caption; // UTF-8
+    Glyph glyph;
+    const AccessibleText& spoken;
+};
+
+// Dialog border, fixed size; the system button-face colour under the panels.
+inline constexpr Size kClientSize { 632, 266 };
+
+// MS Sans Serif 8 pt and Arial bold 12 pt: 11 and 16 pixels high at 96 dpi.
+inline constexpr Font kFormFont { "MS Sans Serif", 11, false };
+inline constexpr Font kHeadingFont { "Arial", 16, true };
+inline constexpr Font kVersionFont { "MS Sans Serif", 11, true };
+
+inline constexpr Gradient kUpperGradient { { 0xFF, 0xEE, 0xDD }, { 0xFF, 0xFF, 0xFF }, { 0xF9, 0xD3, 0x7D } };
+inline constexpr Gradient kFooterGradient { { 0xCC, 0xD8, 0xE6 }, { 0xCF, 0xF2, 0xFE }, { 0xC2, 0xCD, 0xFE } };
+inline constexpr Colour kVersionColour { 0xFF, 0x00, 0x00 };
+
+inline constexpr Panel kExportPanel { "Draw3D2", { 1, 0, 315, 169 }, kUpperGradient, accessible::kExportPanel };
+inline constexpr Panel kImportPanel { "Draw3D3", { 316, 0, 317, 169 }, kUpperGradient, accessible::kImportPanel };
+inline constexpr Panel kFooterPanel { "Draw3D1", { 0, 168, 633, 97 }, kFooterGradient, accessible::kFooterPanel };
+// Painted, and stacked, in this order: the footer's top row lies over the upper panels' last.
+inline constexpr const Panel* kPanels[] { &kExportPanel, &kImportPanel, &kFooterPanel };
+
+inline constexpr Label kExportTitle { "Label3", kExportPanel, { 24, 24, 265, 57 },
+                                      "Transformar datos desde Delphos hacia Aularis ", kHeadingFont, true,
+                                      nullptr, accessible::kExportTitle };
+inline constexpr Label kImportTitle { "Label4", kImportPanel, { 8, 24, 305, 57 },
+                                      "Transformar datos desde Aularis hacia Delphos", kHeadingFont, true,
+                                      nullptr, accessible::kImportTitle };
+inline constexpr Label kVersion { "Label1", kFooterPanel, { 8, 72, 165, 13 }, "Enlazia V-2.5", kVersionFont, false,
+                                  &kVersionColour, accessible::kVersion };
+inline constexpr const Label* kLabels[] { &kExportTitle, &kImportTitle, &kVersion };
+
+inline constexpr Button kExportButton { "BExportar", kExportPanel, { 96, 120, 89, 25 }, "Aceptar", Glyph::Ok,
+                                        accessible::kExportButton };
+inline constexpr Button kImportButton { "BImportar", kImportPanel, { 96, 120, 89, 25 }, "Aceptar", Glyph::Ok,
+                                        accessible::kImportButton };
+inline constexpr Button kCloseButton { "BClose", kFooterPanel, { 256, 32, 89, 25 }, "&Salir", Glyph::Close,
+                                       accessible::kCloseButton };
+inline constexpr Button kHelpButton { "Button1", kFooterPanel, { 264, 63, 75, 18 }, "F1 AYUDA", Glyph::None,
+                                      accessible::kHelpButton };
+inline constexpr const Button* kButtons[] { &kExportButton, &kImportButton, &kCloseButton, &kHelpButton };
+
+} // namespace enlazio::look
