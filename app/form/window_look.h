@@ -54,28 +54,28 @@ struct Panel {
     const AccessibleText& spoken;
 };
 
-// A label is transparent over its panel, its text at the top left of a fixed box. Wrapped, the
-// text breaks at word boundaries; else it stays on one line. Without a colour of its own it takes
-// the window-text colour.
-struct Label {
+// What a label and a button have alike: the panel holding it, its box there, its text, and what a
+// screen reader says of it.
+struct Control {
     const char* name;
     const Panel& panel;
     Box box;
     const char* text; // UTF-8
-    const Font& font;
-    bool wrapped;
-    const Colour* colour;
     const AccessibleText& spoken;
 };
 
-// A push button in the window's font; "&" marks the caption's keyboard accelerator.
-struct Button {
-    const char* name;
-    const Panel& panel;
-    Box box;
-    const char* caption; // UTF-8
+// A label is transparent over its panel, its text at the top left of a fixed box. Wrapped, the
+// text breaks at word boundaries; else it stays on one line. Without a colour of its own it takes
+// the window-text colour.
+struct Label : Control {
+    const Font& font;
+    bool wrapped;
+    const Colour* colour;
+};
+
+// A push button in the window's font; "&" in its caption marks the keyboard accelerator.
+struct Button : Control {
     Glyph glyph;
-    const AccessibleText& spoken;
 };
 
 // Dialog border, fixed size; the system button-face colour under the panels.
@@ -96,24 +96,37 @@ inline constexpr Panel kFooterPanel { "Draw3D1", { 0, 168, 633, 97 }, kFooterGra
 // Painted, and stacked, in this order: the footer's top row lies over the upper panels' last.
 inline constexpr const Panel* kPanels[] { &kExportPanel, &kImportPanel, &kFooterPanel };
 
-inline constexpr Label kExportTitle { "Label3", kExportPanel, { 24, 24, 265, 57 },
-                                      "Transformar datos desde Delphos hacia Aularis ", kHeadingFont, true,
-                                      nullptr, accessible::kExportTitle };
-inline constexpr Label kImportTitle { "Label4", kImportPanel, { 8, 24, 305, 57 },
-                                      "Transformar datos desde Aularis hacia Delphos", kHeadingFont, true,
-                                      nullptr, accessible::kImportTitle };
-inline constexpr Label kVersion { "Label1", kFooterPanel, { 8, 72, 165, 13 }, "Enlazia V-2.5", kVersionFont, false,
-                                  &kVersionColour, accessible::kVersion };
+inline constexpr Label kExportTitle {
+    { "Label3", kExportPanel, { 24, 24, 265, 57 }, "Transformar datos desde Delphos hacia Aularis ",
+      accessible::kExportTitle },
+    kHeadingFont, true, nullptr,
+};
+inline constexpr Label kImportTitle {
+    { "Label4", kImportPanel, { 8, 24, 305, 57 }, "Transformar datos desde Aularis hacia Delphos",
+      accessible::kImportTitle },
+    kHeadingFont, true, nullptr,
+};
+inline constexpr Label kVersion {
+    { "Label1", kFooterPanel, { 8, 72, 165, 13 }, "Enlazia V-2.5", accessible::kVersion },
+    kVersionFont, false, &kVersionColour,
+};
 inline constexpr const Label* kLabels[] { &kExportTitle, &kImportTitle, &kVersion };
 
-inline constexpr Button kExportButton { "BExportar", kExportPanel, { 96, 120, 89, 25 }, "Aceptar", Glyph::Ok,
-                                        accessible::kExportButton };
-inline constexpr Button kImportButton { "BImportar", kImportPanel, { 96, 120, 89, 25 }, "Aceptar", Glyph::Ok,
-                                        accessible::kImportButton };
-inline constexpr Button kCloseButton { "BClose", kFooterPanel, { 256, 32, 89, 25 }, "&Salir", Glyph::Close,
-                                       accessible::kCloseButton };
-inline constexpr Button kHelpButton { "Button1", kFooterPanel, { 264, 63, 75, 18 }, "F1 AYUDA", Glyph::None,
-                                      accessible::kHelpButton };
-inline constexpr const Button* kButtons[] { &kExportButton, &kImportButton, &kCloseButton, &kHelpButton };
+inline constexpr Button kExportButton {
+    { "BExportar", kExportPanel, { 96, 120, 89, 25 }, "Aceptar", accessible::kExportButton },
+    Glyph::Ok,
+};
+inline constexpr Button kImportButton {
+    { "BImportar", kImportPanel, { 96, 120, 89, 25 }, "Aceptar", accessible::kImportButton },
+    Glyph::Ok,
+};
+inline constexpr Button kCloseButton {
+    { "BClose", kFooterPanel, { 256, 32, 89, 25 }, "&Salir", accessible::kCloseButton },
+    Glyph::Close,
+};
+inline constexpr Button kHelpButton {
+    { "Button1", kFooterPanel, { 264, 63, 75, 18 }, "F1 AYUDA", accessible::kHelpButton },
+    Glyph::None,
+};
 
 } // namespace enlazio::look

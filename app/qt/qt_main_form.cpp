@@ -64,22 +64,26 @@ void describe(QWidget* widget, const AccessibleText& text)
     widget->setAccessibleDescription(QString::fromUtf8(text.description));
 }
 
+// Every widget of the window: its object name, what a screen reader says of it, its place.
+void place(QWidget* widget, const char* name, const AccessibleText& spoken, const look::Box& box)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    describe(widget, spoken);
+    widget->setGeometry(qtRect(box));
+}
+
 GradientPanel* makePanel(const look::Panel& look, QWidget* parent)
 {
     const look::Gradient& gradient = look.gradient;
     auto* panel = new GradientPanel(qtColour(gradient.top), qtColour(gradient.middle), qtColour(gradient.bottom), parent);
-    panel->setObjectName(QString::fromLatin1(look.name));
-    describe(panel, look.spoken);
-    panel->setGeometry(qtRect(look.box));
+    place(panel, look.name, look.spoken, look.box);
     return panel;
 }
 
 QLabel* makeLabel(const look::Label& look, QWidget* parent)
 {
     auto* label = new QLabel(QString::fromUtf8(look.text), parent);
-    label->setObjectName(QString::fromLatin1(look.name));
-    describe(label, look.spoken);
-    label->setGeometry(qtRect(look.box));
+    place(label, look.name, look.spoken, look.box);
     label->setFont(qtFont(look.font));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(look.wrapped);
@@ -90,10 +94,8 @@ QLabel* makeLabel(const look::Label& look, QWidget* parent)
 
 QPushButton* makeButton(const look::Button& look, QWidget* parent)
 {
-    auto* button = new QPushButton(QString::fromUtf8(look.caption), parent);
-    button->setObjectName(QString::fromLatin1(look.name));
-    describe(button, look.spoken);
-    button->setGeometry(qtRect(look.box));
+    auto* button = new QPushButton(QString::fromUtf8(look.text), parent);
+    place(button, look.name, look.spoken, look.box);
     if (look.glyph != look::Glyph::None) {
         const QStyle::StandardPixmap glyph
             = look.glyph == look::Glyph::Ok ? QStyle::SP_DialogOkButton : QStyle::SP_DialogCloseButton;

@@ -15,7 +15,6 @@
 #include <oleacc.h>
 
 #include <iterator>
-#include <string>
 
 namespace enlazio::win32 {
 namespace {
@@ -159,17 +158,18 @@ void Win32MainForm::createControls()
     m_closeGlyph = static_cast<HICON>(
         ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_GLYPH_CLOSE), IMAGE_ICON, glyph, glyph, LR_DEFAULTCOLOR));
 
-    const auto control = [this](const wchar_t* windowClass, const std::string& text, DWORD style,
-                                const look::Panel& panel, const look::Box& box, int id) {
-        const RECT place = scaledRect(onWindow(panel, box));
-        return ::CreateWindowExW(0, windowClass, platform::wideFromUtf8(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                                 place.left, place.top, place.right - place.left, place.bottom - place.top, m_window,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+    const auto control = [this](const wchar_t* windowClass, DWORD style, const look::Control& look, int id,
+                                long role) {
+        const RECT place = scaledRect(onWindow(look.panel, look.box));
+        HWND made = ::CreateWindowExW(0, windowClass, platform::wideFromUtf8(look.text).c_str(),
+                                      WS_CHILD | WS_VISIBLE | style, place.left, place.top, place.right - place.left,
+                                      place.bottom - place.top, m_window,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+        setAccessibleText(made, look.spoken.name, look.spoken.description, role);
+        return made;
     };
     const auto makeLabel = [&](const LabelControl& label) {
-        const look::Label& look = label.look;
-        HWND made = control(WC_STATICW, look.text, SS_OWNERDRAW, look.panel, look.box, label.id);
-        setAccessibleText(made, look.spoken.name, look.spoken.description, ROLE_SYSTEM_STATICTEXT);
+        control(WC_STATICW, SS_OWNERDRAW, label.look, label.id, ROLE_SYSTEM_STATICTEXT);
     };
     const auto glyphOf = [this](look::Glyph glyph) -> HICON {
         switch (glyph) {
@@ -183,14 +183,12 @@ void Win32MainForm::createControls()
         return nullptr;
     };
     const auto makeButton = [&](const ButtonControl& button) {
-        const look::Button& look = button.look;
-        HWND made = control(WC_BUTTONW, look.caption, WS_TABSTOP | BS_PUSHBUTTON, look.panel, look.box, button.id);
+        HWND made = control(WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, button.look, button.id, ROLE_SYSTEM_PUSHBUTTON);
         ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(m_formFont), FALSE);
         // Common controls 6 draw the glyph beside the caption.
-        const HICON glyph = glyphOf(look.glyph);
+        const HICON glyph = glyphOf(button.look.glyph);
         if (glyph != nullptr)
             ::SendMessageW(made, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph));
-        setAccessibleText(made, look.spoken.name, look.spoken.description, ROLE_SYSTEM_PUSHBUTTON);
     };
     // Created in reading order, each title before its button, which the screen reader follows.
     // The keyboard's tab order goes by the same order, as a ring: with the focus first on Salir
