@@ -8,7 +8,7 @@
 
 namespace enlazio::look {
 
-// Pixels at 96 dots per inch; each view scales them on denser screens.
+// Sizes and boxes are pixels at 96 dots per inch; each view scales them on denser screens.
 struct Size {
     int width;
     int height;
@@ -46,7 +46,8 @@ struct Font {
 // The glyph beside a button's caption: the OK and the close glyphs of the buttons with glyph.
 enum class Glyph { None, Ok, Close };
 
-// A panel without caption, filled with its gradient; code names are the controls' object names.
+// A panel without caption, filled with its gradient. A panel's or a control's name is its object
+// name, by which the tests find it.
 struct Panel {
     const char* name;
     Box box;
@@ -78,7 +79,7 @@ struct Button : Control {
     Glyph glyph;
 };
 
-// Dialog border, fixed size; the system button-face colour under the panels.
+// The client area, which the window keeps: it cannot be resized.
 inline constexpr Size kClientSize { 632, 266 };
 
 // MS Sans Serif 8 pt and Arial bold 12 pt: 11 and 16 pixels high at 96 dpi.
