@@ -75,7 +75,8 @@ void place(QWidget* widget, const char* name, const AccessibleText& spoken, cons
 GradientPanel* makePanel(const look::Panel& look, QWidget* parent)
 {
     const look::Gradient& gradient = look.gradient;
-    auto* panel = new GradientPanel(qtColour(gradient.top), qtColour(gradient.middle), qtColour(gradient.bottom), parent);
+    auto* panel
+        = new GradientPanel(qtColour(gradient.top), qtColour(gradient.middle), qtColour(gradient.bottom), parent);
     place(panel, look.name, look.spoken, look.box);
     return panel;
 }
