@@ -5,7 +5,8 @@
 namespace enlazio {
 
 // A control's name and what it does: said for people, never a code name. The visible captions
-// stay as they are; the two "Aceptar" buttons are told apart by the run they start.
+// are the window's own (window_look.h); the two "Aceptar" buttons are told apart by the run
+// they start.
 struct AccessibleText {
     const char* name;
     const char* description;

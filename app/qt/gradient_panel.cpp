@@ -19,11 +19,11 @@ QAccessibleInterface* panelAccessible(const QString& className, QObject* object)
 
 } // namespace
 
-GradientPanel::GradientPanel(QColor start, QColor middle, QColor end, QWidget* parent)
+GradientPanel::GradientPanel(QColor top, QColor middle, QColor bottom, QWidget* parent)
     : QWidget(parent)
-    , m_start(start)
+    , m_top(top)
     , m_middle(middle)
-    , m_end(end)
+    , m_bottom(bottom)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     static const bool installed = (QAccessible::installFactory(&panelAccessible), true);
@@ -49,9 +49,9 @@ void GradientPanel::paintEvent(QPaintEvent* event)
     // From the centre of the top row to the centre of the bottom row, so that both edge
     // rows carry their colour exactly.
     QLinearGradient gradient(0, 0.5, 0, height() - 0.5);
-    gradient.setColorAt(0.0, m_end);
+    gradient.setColorAt(0.0, m_top);
     gradient.setColorAt(0.5, m_middle);
-    gradient.setColorAt(1.0, m_start);
+    gradient.setColorAt(1.0, m_bottom);
     painter.fillRect(rect(), gradient);
 }
 

@@ -7,17 +7,14 @@
 
 namespace enlazio {
 
-// End colour along the top edge, middle colour at half height, start colour along the bottom.
-// Plain, it is filled with the palette's window colour instead (the desktop's high contrast).
-// A screen reader meets it as a group of the controls it holds.
+// The top colour along the top row, the middle colour at half height, the bottom colour along
+// the bottom row. Plain, it is filled with the palette's window colour instead (the desktop's
+// high contrast). A screen reader meets it as a group of the controls it holds.
 class GradientPanel : public QWidget {
     Q_OBJECT
 public:
-    GradientPanel(QColor start, QColor middle, QColor end, QWidget* parent = nullptr);
+    GradientPanel(QColor top, QColor middle, QColor bottom, QWidget* parent = nullptr);
 
-    QColor startColor() const { return m_start; }
-    QColor middleColor() const { return m_middle; }
-    QColor endColor() const { return m_end; }
     bool isPlain() const { return m_plain; }
     void setPlain(bool plain);
 
@@ -25,9 +22,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor m_start;
+    QColor m_top;
     QColor m_middle;
-    QColor m_end;
+    QColor m_bottom;
     bool m_plain = false;
 };
 

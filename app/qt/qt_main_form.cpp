@@ -3,6 +3,7 @@
 #include "app/qt/qt_main_form.h"
 
 #include "app/form/accessible_texts.h"
+#include "app/form/window_look.h"
 #include "app/qt/gradient_panel.h"
 #include "app/qt/high_contrast.h"
 #include "app/qt/host_watch.h"
@@ -23,16 +24,29 @@
 namespace enlazio {
 namespace {
 
-// The window was laid out in pixels at 96 dpi; Qt scales logical pixels on denser screens.
-constexpr QSize kClientSize(632, 266);
+QSize qtSize(look::Size size)
+{
+    return QSize(size.width, size.height);
+}
 
-// MS Sans Serif and Arial where installed, else their metric twin from fonts-liberation.
-QFont windowFont(const QStringList& families, int pixelSize, bool bold)
+QRect qtRect(const look::Box& box)
+{
+    return QRect(box.left, box.top, box.width, box.height);
+}
+
+QColor qtColour(look::Colour colour)
+{
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+// The window's typeface where installed, else its metric twin from fonts-liberation. Qt scales
+// the pixels, counted at 96 dpi, on denser screens.
+QFont qtFont(const look::Font& look)
 {
     QFont font;
-    font.setFamilies(families + QStringList { QStringLiteral("Liberation Sans") });
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
+    font.setFamilies({ QString::fromUtf8(look.family), QStringLiteral("Liberation Sans") });
+    font.setPixelSize(look.pixelHeight);
+    font.setBold(look.bold);
     return font;
 }
 
@@ -50,29 +64,44 @@ void describe(QWidget* widget, const AccessibleText& text)
     widget->setAccessibleDescription(QString::fromUtf8(text.description));
 }
 
-QLabel* makeLabel(const char* name, const QString& text, const AccessibleText& spoken, const QRect& geometry,
-                  const QFont& font, QWidget* parent)
+// Every widget of the window: its object name, what a screen reader says of it, its place.
+void place(QWidget* widget, const char* name, const AccessibleText& spoken, const look::Box& box)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    describe(label, spoken);
-    label->setGeometry(geometry);
-    label->setFont(font);
+    widget->setObjectName(QString::fromLatin1(name));
+    describe(widget, spoken);
+    widget->setGeometry(qtRect(box));
+}
+
+GradientPanel* makePanel(const look::Panel& look, QWidget* parent)
+{
+    const look::Gradient& gradient = look.gradient;
+    auto* panel
+        = new GradientPanel(qtColour(gradient.top), qtColour(gradient.middle), qtColour(gradient.bottom), parent);
+    place(panel, look.name, look.spoken, look.box);
+    return panel;
+}
+
+QLabel* makeLabel(const look::Label& look, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromUtf8(look.text), parent);
+    place(label, look.name, look.spoken, look.box);
+    label->setFont(qtFont(look.font));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(look.wrapped);
     // The form's background role is Button, which would make a child's text ButtonText.
     label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
-QPushButton* makeButton(const char* name, const QString& text, const AccessibleText& spoken,
-                        QStyle::StandardPixmap glyph, const QRect& geometry, QWidget* parent)
+QPushButton* makeButton(const look::Button& look, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    describe(button, spoken);
-    button->setGeometry(geometry);
-    if (glyph != QStyle::SP_CustomBase)
+    auto* button = new QPushButton(QString::fromUtf8(look.text), parent);
+    place(button, look.name, look.spoken, look.box);
+    if (look.glyph != look::Glyph::None) {
+        const QStyle::StandardPixmap glyph
+            = look.glyph == look::Glyph::Ok ? QStyle::SP_DialogOkButton : QStyle::SP_DialogCloseButton;
         button->setIcon(button->style()->standardIcon(glyph, nullptr, button));
+    }
     // Return on a focused button presses it, as on Windows.
     button->setAutoDefault(true);
     return button;
@@ -105,49 +134,24 @@ void TMForm::buildWindow()
     setObjectName(QStringLiteral("MForm"));
     describe(this, accessible::kWindow);
     setWindowTitle(QString::fromUtf8(kMainFormCaption));
-    setFixedSize(kClientSize);
+    setFixedSize(qtSize(look::kClientSize));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    setFont(windowFont({ QStringLiteral("MS Sans Serif") }, 11, false));
+    setFont(qtFont(look::kFormFont));
 
-    const QColor panelStart(0xF9, 0xD3, 0x7D);
-    const QColor panelMiddle(0xFF, 0xFF, 0xFF);
-    const QColor panelEnd(0xFF, 0xEE, 0xDD);
-    m_draw3D2 = new GradientPanel(panelStart, panelMiddle, panelEnd, this);
-    m_draw3D2->setObjectName(QStringLiteral("Draw3D2"));
-    describe(m_draw3D2, accessible::kExportPanel);
-    m_draw3D2->setGeometry(1, 0, 315, 169);
-    m_draw3D3 = new GradientPanel(panelStart, panelMiddle, panelEnd, this);
-    m_draw3D3->setObjectName(QStringLiteral("Draw3D3"));
-    describe(m_draw3D3, accessible::kImportPanel);
-    m_draw3D3->setGeometry(316, 0, 317, 169);
-    m_draw3D1 = new GradientPanel(QColor(0xC2, 0xCD, 0xFE), QColor(0xCF, 0xF2, 0xFE), QColor(0xCC, 0xD8, 0xE6), this);
-    m_draw3D1->setObjectName(QStringLiteral("Draw3D1"));
-    describe(m_draw3D1, accessible::kFooterPanel);
-    m_draw3D1->setGeometry(0, 168, 633, 97);
+    // Made in the order of look::kPanels, which stacks the footer over the upper panels.
+    m_draw3D2 = makePanel(look::kExportPanel, this);
+    m_draw3D3 = makePanel(look::kImportPanel, this);
+    m_draw3D1 = makePanel(look::kFooterPanel, this);
 
-    const QFont headingFont = windowFont({ QStringLiteral("Arial") }, 16, true);
-    m_label3 = makeLabel("Label3", QStringLiteral("Transformar datos desde Delphos hacia Aularis "),
-                         accessible::kExportTitle, QRect(24, 24, 265, 57), headingFont, m_draw3D2);
-    m_label3->setWordWrap(true);
-    m_label4 = makeLabel("Label4", QStringLiteral("Transformar datos desde Aularis hacia Delphos"),
-                         accessible::kImportTitle, QRect(8, 24, 305, 57), headingFont, m_draw3D3);
-    m_label4->setWordWrap(true);
-    m_label1 = makeLabel("Label1", QStringLiteral("Enlazia V-2.5"), accessible::kVersion, QRect(8, 72, 165, 13),
-                         windowFont({ QStringLiteral("MS Sans Serif") }, 11, true), m_draw3D1);
+    m_label3 = makeLabel(look::kExportTitle, m_draw3D2);
+    m_label4 = makeLabel(look::kImportTitle, m_draw3D3);
+    m_label1 = makeLabel(look::kVersion, m_draw3D1);
 
-    m_bExportar = makeButton("BExportar", QStringLiteral("Aceptar"), accessible::kExportButton,
-                             QStyle::SP_DialogOkButton,
-                             QRect(96, 120, 89, 25), m_draw3D2);
-    m_bImportar = makeButton("BImportar", QStringLiteral("Aceptar"), accessible::kImportButton,
-                             QStyle::SP_DialogOkButton,
-                             QRect(96, 120, 89, 25), m_draw3D3);
-    m_bClose = makeButton("BClose", QStringLiteral("&Salir"), accessible::kCloseButton,
-                          QStyle::SP_DialogCloseButton, QRect(256, 32, 89, 25),
-                          m_draw3D1);
-    m_button1 = makeButton("Button1", QStringLiteral("F1 AYUDA"), accessible::kHelpButton,
-                           QStyle::SP_CustomBase, QRect(264, 63, 75, 18),
-                           m_draw3D1);
+    m_bExportar = makeButton(look::kExportButton, m_draw3D2);
+    m_bImportar = makeButton(look::kImportButton, m_draw3D3);
+    m_bClose = makeButton(look::kCloseButton, m_draw3D1);
+    m_button1 = makeButton(look::kHelpButton, m_draw3D1);
 
     followContrast();
 
@@ -165,7 +169,7 @@ void TMForm::buildWindow()
 void TMForm::followContrast()
 {
     // High contrast: the panels and the version take the desktop's colours; otherwise the
-    // window's own gradients and its red version, as ever.
+    // panels' gradients and the version's own colour.
     if (m_label1 == nullptr)
         return; // the window is still being built
     const bool high = desktopAsksHighContrast();
@@ -174,9 +178,9 @@ void TMForm::followContrast()
     if (high) {
         m_label1->setPalette(QPalette());
     } else {
-        QPalette red = m_label1->palette();
-        red.setColor(QPalette::WindowText, Qt::red);
-        m_label1->setPalette(red);
+        QPalette own = m_label1->palette();
+        own.setColor(QPalette::WindowText, qtColour(*look::kVersion.colour));
+        m_label1->setPalette(own);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/win32/win32_main_form.h"
 
 #include "app/form/accessible_texts.h"
+#include "app/form/window_look.h"
 #include "app/win32/accessible_control.h"
 #include "app/win32/centre_window.h"
 #include "app/win32/gradient_fill.h"
@@ -13,13 +14,12 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <iterator>
+
 namespace enlazio::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"EnlazioMForm";
-// Laid out in pixels at 96 dpi, scaled on denser screens.
-constexpr int kClientWidth = 632;
-constexpr int kClientHeight = 266;
 // Stand-alone: a dialog border, a caption with its close box, neither minimise nor maximise.
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
@@ -27,36 +27,38 @@ constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_
 constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 constexpr UINT_PTR kHostWatchTimer = 1;
 
-struct Panel {
-    int left, top, width, height;
-    COLORREF top_, middle, bottom;
-};
-// Painted in this order, so that the bottom strip's top row lies over the upper panels' last.
-constexpr Panel kPanels[] = {
-    { 1, 0, 315, 169, RGB(0xFF, 0xEE, 0xDD), RGB(0xFF, 0xFF, 0xFF), RGB(0xF9, 0xD3, 0x7D) },   // Draw3D2
-    { 316, 0, 317, 169, RGB(0xFF, 0xEE, 0xDD), RGB(0xFF, 0xFF, 0xFF), RGB(0xF9, 0xD3, 0x7D) }, // Draw3D3
-    { 0, 168, 633, 97, RGB(0xCC, 0xD8, 0xE6), RGB(0xCF, 0xF2, 0xFE), RGB(0xC2, 0xCD, 0xFE) },  // Draw3D1
-};
-
 // The labels are static controls, so that a screen reader finds them; the window paints them
 // itself (owner-drawn), transparent over the gradient.
-enum class LabelFont { Heading, Version };
-struct Label {
+struct LabelControl {
+    const look::Label& look;
     int id;
-    const wchar_t* text;
-    int left, top, width, height;
-    LabelFont font;
-    UINT format;
-    const AccessibleText& spoken;
 };
-constexpr int kLabel3 = 101, kLabel4 = 102, kLabel1 = 103;
-const Label kLabels[] = {
-    { kLabel3, L"Transformar datos desde Delphos hacia Aularis ", 1 + 24, 0 + 24, 265, 57, LabelFont::Heading,
-      DT_WORDBREAK, accessible::kExportTitle },
-    { kLabel4, L"Transformar datos desde Aularis hacia Delphos", 316 + 8, 0 + 24, 305, 57, LabelFont::Heading,
-      DT_WORDBREAK, accessible::kImportTitle },
-    { kLabel1, L"Enlazia V-2.5", 0 + 8, 168 + 72, 165, 13, LabelFont::Version, DT_SINGLELINE, accessible::kVersion },
+const LabelControl kLabelControls[] = {
+    { look::kExportTitle, 101 },
+    { look::kImportTitle, 102 },
+    { look::kVersion, 103 },
 };
+struct ButtonControl {
+    const look::Button& look;
+    int id;
+};
+const ButtonControl kButtonControls[] = {
+    { look::kExportButton, IDC_BEXPORTAR },
+    { look::kImportButton, IDC_BIMPORTAR },
+    { look::kCloseButton, IDC_BCLOSE },
+    { look::kHelpButton, IDC_BUTTON1 },
+};
+
+COLORREF colorRef(look::Colour colour)
+{
+    return RGB(colour.red, colour.green, colour.blue);
+}
+
+// The panels are painted on the window itself; a control's box counts from its panel's corner.
+look::Box onWindow(const look::Panel& panel, const look::Box& box)
+{
+    return look::Box { panel.box.left + box.left, panel.box.top + box.top, box.width, box.height };
+}
 
 HWND hostFromHandle(std::uint32_t handle)
 {
@@ -118,14 +120,23 @@ int Win32MainForm::scaled(int pixels) const
     return ::MulDiv(pixels, m_dpi, 96);
 }
 
-RECT Win32MainForm::scaledRect(int left, int top, int width, int height) const
+RECT Win32MainForm::scaledRect(const look::Box& box) const
 {
-    return RECT { scaled(left), scaled(top), scaled(left + width), scaled(top + height) };
+    return RECT { scaled(box.left), scaled(box.top), scaled(box.left + box.width), scaled(box.top + box.height) };
+}
+
+HFONT Win32MainForm::fontOf(const look::Font& font) const
+{
+    if (&font == &look::kHeadingFont)
+        return m_headingFont;
+    if (&font == &look::kVersionFont)
+        return m_versionFont;
+    return m_formFont;
 }
 
 SIZE Win32MainForm::windowSize() const
 {
-    RECT frame { 0, 0, scaled(kClientWidth), scaled(kClientHeight) };
+    RECT frame { 0, 0, scaled(look::kClientSize.width), scaled(look::kClientSize.height) };
     if (m_host == nullptr)
         ::AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
     return SIZE { frame.right - frame.left, frame.bottom - frame.top };
@@ -133,57 +144,60 @@ SIZE Win32MainForm::windowSize() const
 
 void Win32MainForm::createControls()
 {
-    const auto font = [this](const wchar_t* face, int pixels, int weight) {
-        return ::CreateFontW(-scaled(pixels), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+    const auto font = [this](const look::Font& look) {
+        return ::CreateFontW(-scaled(look.pixelHeight), 0, 0, 0, look.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, platform::wideFromUtf8(look.family).c_str());
     };
-    // MS Sans Serif 8 pt and Arial bold 12 pt: 11 and 16 pixels high at 96 dpi.
-    m_formFont = font(L"MS Sans Serif", 11, FW_NORMAL);
-    m_headingFont = font(L"Arial", 16, FW_BOLD);
-    m_versionFont = font(L"MS Sans Serif", 11, FW_BOLD);
+    m_formFont = font(look::kFormFont);
+    m_headingFont = font(look::kHeadingFont);
+    m_versionFont = font(look::kVersionFont);
     const int glyph = scaled(16);
     m_okGlyph = static_cast<HICON>(
         ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_GLYPH_OK), IMAGE_ICON, glyph, glyph, LR_DEFAULTCOLOR));
     m_closeGlyph = static_cast<HICON>(
         ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_GLYPH_CLOSE), IMAGE_ICON, glyph, glyph, LR_DEFAULTCOLOR));
 
-    // Created in reading order, each title before its button, which the screen reader follows.
-    // The keyboard's tab order goes by the same order, as a ring: with the focus first on Salir
-    // it is Salir, the help button, left Aceptar, right Aceptar, as before.
-    struct Button {
-        int id;
-        const wchar_t* caption;
-        int left, top, width, height;
-        HICON glyph;
-        const AccessibleText& spoken;
+    const auto control = [this](const wchar_t* windowClass, DWORD style, const look::Control& look, int id,
+                                long role) {
+        const RECT place = scaledRect(onWindow(look.panel, look.box));
+        HWND made = ::CreateWindowExW(0, windowClass, platform::wideFromUtf8(look.text).c_str(),
+                                      WS_CHILD | WS_VISIBLE | style, place.left, place.top, place.right - place.left,
+                                      place.bottom - place.top, m_window,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+        setAccessibleText(made, look.spoken.name, look.spoken.description, role);
+        return made;
     };
-    const Button buttons[] = {
-        { IDC_BEXPORTAR, L"Aceptar", 1 + 96, 0 + 120, 89, 25, m_okGlyph, accessible::kExportButton },
-        { IDC_BIMPORTAR, L"Aceptar", 316 + 96, 0 + 120, 89, 25, m_okGlyph, accessible::kImportButton },
-        { IDC_BCLOSE, L"&Salir", 0 + 256, 168 + 32, 89, 25, m_closeGlyph, accessible::kCloseButton },
-        { IDC_BUTTON1, L"F1 AYUDA", 0 + 264, 168 + 63, 75, 18, nullptr, accessible::kHelpButton },
+    const auto makeLabel = [&](const LabelControl& label) {
+        control(WC_STATICW, SS_OWNERDRAW, label.look, label.id, ROLE_SYSTEM_STATICTEXT);
     };
-    const auto control = [this](const wchar_t* windowClass, const wchar_t* text, DWORD style, const RECT& box, int id) {
-        return ::CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, box.left, box.top,
-                                 box.right - box.left, box.bottom - box.top, m_window,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+    const auto glyphOf = [this](look::Glyph glyph) -> HICON {
+        switch (glyph) {
+        case look::Glyph::Ok:
+            return m_okGlyph;
+        case look::Glyph::Close:
+            return m_closeGlyph;
+        case look::Glyph::None:
+            break;
+        }
+        return nullptr;
     };
-    const auto makeLabel = [&](const Label& label) {
-        HWND made = control(WC_STATICW, label.text, SS_OWNERDRAW,
-                            scaledRect(label.left, label.top, label.width, label.height), label.id);
-        setAccessibleText(made, label.spoken.name, label.spoken.description, ROLE_SYSTEM_STATICTEXT);
-    };
-    for (int i = 0; i < 4; ++i) {
-        if (i < 3)
-            makeLabel(kLabels[i]);
-        const Button& button = buttons[i];
-        HWND made = control(WC_BUTTONW, button.caption, WS_TABSTOP | BS_PUSHBUTTON,
-                            scaledRect(button.left, button.top, button.width, button.height), button.id);
+    const auto makeButton = [&](const ButtonControl& button) {
+        HWND made = control(WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, button.look, button.id, ROLE_SYSTEM_PUSHBUTTON);
         ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(m_formFont), FALSE);
         // Common controls 6 draw the glyph beside the caption.
-        if (button.glyph != nullptr)
-            ::SendMessageW(made, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(button.glyph));
-        setAccessibleText(made, button.spoken.name, button.spoken.description, ROLE_SYSTEM_PUSHBUTTON);
+        const HICON glyph = glyphOf(button.look.glyph);
+        if (glyph != nullptr)
+            ::SendMessageW(made, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph));
+    };
+    // Created in reading order, each title before its button, which the screen reader follows.
+    // The keyboard's tab order goes by the same order, as a ring: with the focus first on Salir
+    // it is Salir, the help button, left Aceptar, right Aceptar.
+    static_assert(std::size(kButtonControls) == std::size(kLabelControls) + 1);
+    for (std::size_t i = 0; i < std::size(kButtonControls); ++i) {
+        if (i < std::size(kLabelControls))
+            makeLabel(kLabelControls[i]);
+        makeButton(kButtonControls[i]);
     }
 }
 
@@ -191,21 +205,23 @@ void Win32MainForm::render(HDC dc, const RECT& client) const
 {
     const bool high = systemAsksHighContrast();
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
-    // High contrast: the system's window colours instead of the gradients and the red version.
+    // High contrast: the system's window colours instead of the gradients and the version's own colour.
     const COLORREF plain = ::GetSysColor(COLOR_WINDOW);
-    for (const Panel& panel : kPanels)
-        fillVerticalGradient(dc, scaledRect(panel.left, panel.top, panel.width, panel.height),
-                             high ? plain : panel.top_, high ? plain : panel.middle, high ? plain : panel.bottom);
+    for (const look::Panel* panel : look::kPanels) {
+        const look::Gradient& gradient = panel->gradient;
+        fillVerticalGradient(dc, scaledRect(panel->box), high ? plain : colorRef(gradient.top),
+                             high ? plain : colorRef(gradient.middle), high ? plain : colorRef(gradient.bottom));
+    }
 
     // The labels are transparent: their text lies on the gradient.
     ::SetBkMode(dc, TRANSPARENT);
     const COLORREF windowText = ::GetSysColor(COLOR_WINDOWTEXT);
-    for (const Label& label : kLabels) {
-        RECT box = scaledRect(label.left, label.top, label.width, label.height);
-        const bool version = label.font == LabelFont::Version;
-        HGDIOBJ oldFont = ::SelectObject(dc, version ? m_versionFont : m_headingFont);
-        ::SetTextColor(dc, version && !high ? RGB(0xFF, 0x00, 0x00) : windowText);
-        ::DrawTextW(dc, label.text, -1, &box, label.format | DT_LEFT | DT_TOP | DT_NOPREFIX);
+    for (const look::Label* label : look::kLabels) {
+        RECT box = scaledRect(onWindow(label->panel, label->box));
+        HGDIOBJ oldFont = ::SelectObject(dc, fontOf(label->font));
+        ::SetTextColor(dc, label->colour != nullptr && !high ? colorRef(*label->colour) : windowText);
+        ::DrawTextW(dc, platform::wideFromUtf8(label->text).c_str(), -1, &box,
+                    (label->wrapped ? DT_WORDBREAK : DT_SINGLELINE) | DT_LEFT | DT_TOP | DT_NOPREFIX);
         ::SelectObject(dc, oldFont);
     }
 }
@@ -238,7 +254,7 @@ void Win32MainForm::embedInto(std::uint32_t hostWindow)
         // X11 build's does when its re-hosting is refused.
         m_host = nullptr;
         ::SetWindowLongPtrW(m_window, GWL_STYLE, WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
-        ::SetWindowPos(m_window, nullptr, 0, 0, scaled(kClientWidth), scaled(kClientHeight),
+        ::SetWindowPos(m_window, nullptr, 0, 0, scaled(look::kClientSize.width), scaled(look::kClientSize.height),
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         return;
     }

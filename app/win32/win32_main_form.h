@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/form/main_form.h"
+#include "app/form/window_look.h"
 #include "app/win32/win32_desktop.h"
 
 #include <string>
@@ -39,7 +40,8 @@ private:
     // one of its labels.
     void paint(HDC target, const RECT& part);
     int scaled(int pixels) const;
-    RECT scaledRect(int left, int top, int width, int height) const;
+    RECT scaledRect(const look::Box& box) const;
+    HFONT fontOf(const look::Font& font) const;
     SIZE windowSize() const;
     void endWithHost();
 

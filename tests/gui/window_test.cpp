@@ -143,7 +143,7 @@ void WindowTest::fonts()
     const QFontInfo info(widget->font());
     QCOMPARE(info.pixelSize(), pixelSize);
     QCOMPARE(info.bold(), bold);
-    // The fonts of the original layout, or their metric twin.
+    // The typefaces the window names (MS Sans Serif, Arial), or their metric twin.
     const QStringList usable { "MS Sans Serif", "Arial", "Liberation Sans" };
     QVERIFY2(usable.contains(info.family()), qPrintable(info.family()));
     QCOMPARE(widget->palette().color(QPalette::WindowText), color);
