@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: one of the window's table components: a table opened exclusively, walked, filtered and read by row.
+// Purpose: one of the window's table components: a table opened exclusively, walked and read by row.
 #include "dbase/table_component.h"
 
 #include "dbase/dbf_format.h"
@@ -12,7 +12,6 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,33 +21,11 @@ namespace enlazio {
 
 using namespace table_values;
 
-std::string filterText(std::string_view field, std::string_view ansiValue)
-{
-    std::string text(field);
-    text += "= '";
-    for (char c : ansiValue) {
-        text += c;
-        if (c == '\'')
-            text += '\'';
-    }
-    text += '\'';
-    return text;
-}
-
 struct TableComponent::Impl {
     std::string component;
     std::string table;
     std::optional<dbf::Reader> reader;
     std::vector<std::size_t> visible; // record numbers of the records not deleted
-
-    std::string filterText;
-    std::optional<std::pair<std::string, std::string>> filter; // field, text
-    bool filtered = false;
-    bool filterActive = false;
-    std::vector<std::size_t> filteredRows; // rows (positions in visible) passing the filter
-    // Rows by text, per field, built the first time a filter uses the field, so that
-    // refiltering for every teacher costs the rows found, not a walk of the table.
-    std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> rowsByText;
 
     std::size_t position = 0;
     bool atEnd = true;
@@ -64,13 +41,11 @@ struct TableComponent::Impl {
             fail(ErrorCode::Internal, "la tabla " + table + " no está abierta");
     }
 
-    std::size_t listSize() const { return filterActive ? filteredRows.size() : visible.size(); }
-
     std::optional<std::size_t> currentRow() const
     {
-        if (!reader || listSize() == 0)
+        if (!reader || visible.empty())
             return std::nullopt;
-        return filterActive ? filteredRows[position] : position;
+        return position;
     }
 
     std::size_t fieldIndex(std::string_view field) const
@@ -173,23 +148,6 @@ struct TableComponent::Impl {
             throwNotFloat(text);
         return *value;
     }
-
-    void applyFilter()
-    {
-        filterActive = reader && filtered && filter.has_value();
-        filteredRows.clear();
-        if (filterActive) {
-            const std::size_t field = fieldIndex(filter->first);
-            auto [groups, fresh] = rowsByText.try_emplace(field);
-            if (fresh)
-                for (std::size_t row = 0; row < visible.size(); ++row)
-                    groups->second[textAt(row, field)].push_back(row);
-            if (auto it = groups->second.find(filter->second); it != groups->second.end())
-                filteredRows = it->second;
-        }
-        position = 0;
-        atEnd = listSize() == 0;
-    }
 };
 
 TableComponent::TableComponent(std::string componentName, std::string tableName) : m_impl(std::make_unique<Impl>())
@@ -229,21 +187,14 @@ void TableComponent::open(const fs::path& folder)
     for (std::size_t r = 0; r < m_impl->reader->recordCount(); ++r)
         if (!m_impl->reader->isDeleted(r))
             m_impl->visible.push_back(r);
-    try {
-        m_impl->applyFilter();
-    } catch (...) {
-        close();
-        throw;
-    }
+    m_impl->position = 0;
+    m_impl->atEnd = m_impl->visible.empty();
 }
 
 void TableComponent::close()
 {
     m_impl->reader.reset();
     m_impl->visible.clear();
-    m_impl->filteredRows.clear();
-    m_impl->rowsByText.clear();
-    m_impl->filterActive = false;
     m_impl->position = 0;
     m_impl->atEnd = true;
 }
@@ -257,14 +208,14 @@ void TableComponent::first()
 {
     m_impl->requireOpen();
     m_impl->position = 0;
-    m_impl->atEnd = m_impl->listSize() == 0;
+    m_impl->atEnd = m_impl->visible.empty();
 }
 
 void TableComponent::next()
 {
     m_impl->requireOpen();
     // Past the last record the table stays on it and reports its end.
-    if (m_impl->position + 1 < m_impl->listSize())
+    if (m_impl->position + 1 < m_impl->visible.size())
         ++m_impl->position;
     else
         m_impl->atEnd = true;
@@ -299,58 +250,6 @@ double TableComponent::asFloat(std::string_view field) const
     const std::size_t index = m_impl->fieldIndex(field);
     auto row = m_impl->currentRow();
     return row ? m_impl->floatAt(*row, index) : 0.0;
-}
-
-void TableComponent::setFilter(std::string_view text)
-{
-    // FIELD= 'text', the quotes inside the text doubled.
-    std::string_view s = trimLeadingBlanks(text);
-    std::size_t eq = s.find('=');
-    std::string field(s.substr(0, eq == std::string_view::npos ? s.size() : eq));
-    while (!field.empty() && field.back() == ' ')
-        field.pop_back();
-    std::optional<std::string> value;
-    if (eq != std::string_view::npos && !field.empty()) {
-        std::string_view rest = trimLeadingBlanks(s.substr(eq + 1));
-        if (!rest.empty() && rest.front() == '\'') {
-            std::string parsed;
-            std::size_t i = 1;
-            bool closed = false;
-            while (i < rest.size()) {
-                if (rest[i] == '\'') {
-                    if (i + 1 < rest.size() && rest[i + 1] == '\'') {
-                        parsed += '\'';
-                        i += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                parsed += rest[i++];
-            }
-            if (closed && trimLeadingBlanks(rest.substr(i)).empty())
-                value = std::move(parsed);
-        }
-    }
-    if (trimLeadingBlanks(text).empty()) {
-        m_impl->filter.reset();
-    } else if (!value) {
-        m_impl->fail(ErrorCode::Internal, "el filtro \"" + codePageToUtf8(text)
-                                              + "\" no es válido; se espera CAMPO= 'texto'");
-    } else {
-        m_impl->filter = std::make_pair(std::move(field), std::move(*value));
-    }
-    m_impl->filterText = std::string(text);
-    if (m_impl->filtered && m_impl->reader)
-        m_impl->applyFilter();
-}
-
-void TableComponent::setFiltered(bool on)
-{
-    m_impl->filtered = on;
-    if (m_impl->reader)
-        m_impl->applyFilter();
 }
 
 std::size_t TableComponent::rowCount() const

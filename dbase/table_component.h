@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: one of the window's table components: a table opened exclusively, walked, filtered and read by row.
+// Purpose: one of the window's table components: a table opened exclusively, walked and read by row.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,11 @@
 
 namespace enlazio {
 
-// One of the window's table components: opened exclusively (an advisory lock that a
-// second instance respects), read from the first record, with the filter "PROF= 'O''B'".
-// Records flagged deleted are hidden. Text comes back in Windows-1252 without trailing blanks.
+// One of the window's table components, which the import reads (and the export's comparison
+// with the folder's tables): opened exclusively (an advisory lock that a second instance
+// respects), read from the first record. Records flagged deleted are hidden. Text comes back
+// in Windows-1252 without trailing blanks. It has no filter: for "PROF= '<code>'" the import
+// groups SOLUC's rows by teacher once.
 class TableComponent {
 public:
     TableComponent(std::string componentName, std::string tableName);
@@ -39,10 +41,6 @@ public:
     std::int32_t asInteger(std::string_view field) const; // half to even; empty gives 0
     double asFloat(std::string_view field) const;
 
-    // Filter text "FIELD= 'text'" with quotes doubled; exact comparison, case and blanks significant.
-    void setFilter(std::string_view filterText);
-    void setFiltered(bool on); // leaves the table on its first visible record
-
     // Direct access for lookups: visible records (not deleted) in table order.
     std::size_t rowCount() const;
     std::string textAt(std::size_t row, std::size_t fieldIndex) const;   // as asString
@@ -56,9 +54,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-// Builds the filter text for a teacher code: "PROF= 'O''B'".
-std::string filterText(std::string_view field, std::string_view ansiValue);
 
 // A field's text at a row: lent by the table where it holds it as it is, else kept in scratch.
 inline std::string_view textOf(const TableComponent& table, std::size_t row, std::size_t field, std::string& scratch)

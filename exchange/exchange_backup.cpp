@@ -9,6 +9,7 @@
 #include "platform/user_data.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
+#include "platform/work_file.h"
 #include "report/error.h"
 
 #include <algorithm>
@@ -146,21 +147,22 @@ std::vector<Origin> listOrigins(const fs::path& root, std::string& failure)
 }
 
 // A copy being made lives a few seconds; one begun a day ago, or by a process that is gone,
-// was left by a run that died. Its name says both (".20261212-194501-centro.4242.tmp"): the
-// local time it began and the process's number.
+// was left by a run that died. Its work name says both: the copy's own name begins with the
+// local time it began (".20261212-194501-centro.4242_1234567.tmp"), and the process is named
+// as in every work file.
 void removeAbandonedCopies(const fs::path& root, const std::tm& dayAgo)
 {
     const std::string oldest = formatTime(dayAgo, "%Y%m%d-%H%M%S");
     std::vector<fs::path> abandoned;
     std::error_code ec;
     for (const platform::FolderEntry& it : platform::fileSystem().list(root, ec)) {
-        const std::string name = utf8Path(it.path.filename());
-        if (name.size() <= oldest.size() + 1 || !name.starts_with('.') || !name.ends_with(".tmp") || !it.folder)
+        if (!it.folder)
+            continue;
+        const std::optional<platform::WorkFile> work = platform::parseWorkFileName(utf8Path(it.path.filename()));
+        if (!work || work->target.size() < oldest.size())
             continue;
         // The process that began it is gone, or it was begun too long ago to be alive.
-        const std::string_view begun = std::string_view(name).substr(0, name.size() - 4);
-        const std::string tag(begun.substr(begun.rfind('.') + 1));
-        if (name.compare(1, oldest.size(), oldest) < 0 || !platform::processRunning(tag))
+        if (work->target.compare(0, oldest.size(), oldest) < 0 || !platform::processRunning(work->process))
             abandoned.push_back(it.path);
     }
     for (const fs::path& folder : abandoned) {
@@ -244,8 +246,10 @@ std::optional<fs::path> backupExchangeTables(const fs::path& exchange, const fs:
     system.createFolders(root, ec);
     if (ec)
         throw failed(reasonOf(ec));
-    const fs::path partial = root / pathFromUtf8("." + name + "." + platform::processTag() + ".tmp");
-    system.removeAll(partial, ec); // left by a run of ours that died
+    const fs::path partial = root / pathFromUtf8(platform::workFileName(name));
+    // Left by this process (a copy within the same second whose removal failed), or by an
+    // earlier one of its number where the system tells no start.
+    system.removeAll(partial, ec);
     if (!system.createFolder(partial, ec) || ec)
         throw failed(ec ? reasonOf(ec) : "no se puede crear " + utf8Path(partial));
     try {

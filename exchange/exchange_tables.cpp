@@ -6,13 +6,14 @@
 #include "dbase/table_record.h"
 #include "dbase/table_values.h"
 #include "platform/file_system.h"
-#include "platform/process_tag.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
+#include "platform/work_file.h"
 #include "report/error.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -42,19 +43,12 @@ bool hasSuffixIgnoringCase(std::string_view name, std::string_view suffix)
     return name.size() >= suffix.size() && equalsIgnoringAsciiCase(name.substr(name.size() - suffix.size()), suffix);
 }
 
-// ".ASIGT.DBF.4242.nueva" (a table being rebuilt) or ".ASIGT.DBF.4242-….tmp" (a table or its
-// index being put back from a copy): what a run writes into the folder before it is named.
+// A work file of a table or its index (work_file.h): a table being rebuilt, or a table or
+// index being put back from a copy, what a run writes into the folder before it is named.
 bool isWorkFileOfATable(std::string_view name)
 {
-    if (!name.starts_with('.'))
-        return false;
-    const bool work = name.ends_with(".nueva") || name.ends_with(".tmp");
-    if (!work)
-        return false;
-    name.remove_suffix(name.ends_with(".nueva") ? 6 : 4);
-    const std::size_t tag = name.rfind('.');
-    return tag != std::string_view::npos
-        && (hasSuffixIgnoringCase(name.substr(0, tag), ".DBF") || hasSuffixIgnoringCase(name.substr(0, tag), ".MDX"));
+    const std::optional<platform::WorkFile> work = platform::parseWorkFileName(name);
+    return work && (hasSuffixIgnoringCase(work->target, ".DBF") || hasSuffixIgnoringCase(work->target, ".MDX"));
 }
 
 } // namespace
@@ -119,7 +113,7 @@ void rebuildTable(const fs::path& folder, std::string_view name, const TableLayo
             otherSpellings.push_back(table);
     // The new table is written whole beside the old one and put in its place in one step:
     // a failure (a full disk) or a run that dies on the way leaves the old table as it was.
-    const fs::path fresh = folder / ("." + base + ".DBF." + platform::processTag() + ".nueva");
+    const fs::path fresh = folder / pathFromUtf8(platform::workFileName(base + ".DBF"));
     try {
         dbf::createFile(fresh, descriptors, kAnsiLanguageDriver, io, utf8Path(target));
         fill(fresh);

@@ -4,6 +4,8 @@
 
 #include "platform/file_system.h"
 #include "platform/process_tag.h"
+#include "platform/utf8_path.h"
+#include "platform/work_file.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,17 +28,13 @@ struct ReplacingFile::Impl {
     // their name carries is gone. One that cannot go now goes another time.
     void removeAbandoned()
     {
-        const std::string prefix = hiddenTemporaryName(target, "");
-        const std::string stem = prefix.substr(0, prefix.size() - 4); // ".name."
+        const std::string own = utf8Path(target.filename());
         std::error_code ec;
         for (const FolderEntry& it : fs.list(target.parent_path(), ec)) {
-            const std::string name = utf8Path(it.path.filename());
-            if (it.folder || !name.starts_with(stem) || !name.ends_with(".tmp"))
+            if (it.folder)
                 continue;
-            const std::string unique = name.substr(stem.size(), name.size() - stem.size() - 4);
-            const std::size_t dash = unique.find('-');
-            const std::string tag = unique.substr(0, dash);
-            if (dash == std::string::npos || processRunning(tag))
+            const std::optional<WorkFile> work = parseWorkFileName(utf8Path(it.path.filename()));
+            if (!work || work->target != own || processRunning(work->process))
                 continue;
             IoError ignored;
             fs.remove(it.path, ignored);
@@ -79,10 +77,9 @@ ReplacingFile::ReplacingFile(const std::filesystem::path& target, Replace how)
     std::random_device random;
     IoError error;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string unique
-            = processTag() + "-" + std::to_string(random()) + "-" + std::to_string(counter++);
-        const std::filesystem::path candidate
-            = self.target.parent_path() / pathFromUtf8(hiddenTemporaryName(self.target, unique));
+        const std::string serial = std::to_string(random()) + "-" + std::to_string(counter++);
+        const std::filesystem::path candidate = self.target.parent_path()
+                                              / pathFromUtf8(workFileName(utf8Path(self.target.filename()), serial));
         error = IoError {};
         self.file = self.fs.open(candidate, OpenMode::CreateNew, error);
         if (self.file) {

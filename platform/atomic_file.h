@@ -2,8 +2,6 @@
 // Purpose: a file replaced whole or not at all: written beside its target, flushed to the disk, renamed over it.
 #pragma once
 
-#include "platform/utf8_path.h"
-
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -19,7 +17,7 @@ enum class Replace {
     KeepLinkAndPermissions,
 };
 
-// A new, hidden file in the target's folder. commit() flushes it to the disk and renames it
+// A new, hidden file in the target's folder, named as every work file is (work_file.h). commit() flushes it to the disk and renames it
 // over the target; until then the target keeps its old content, and a file never committed
 // is removed when this goes. Everything goes through the current file system. Hidden files of
 // the same target left by a run that died (its process gone) are removed first.
@@ -48,18 +46,5 @@ public:
 private:
     std::unique_ptr<Impl> m_impl;
 };
-
-// "name" in the folder of a file being replaced: ".name.<unique>.tmp", out of the way of
-// the programs that list the folder; unique begins with the process's number and a '-'.
-inline std::string hiddenTemporaryName(const std::filesystem::path& target, const std::string& unique)
-{
-    // Appended rather than "." + name: GCC 12 warns falsely (-Wrestrict) on that form.
-    std::string name(".");
-    name += utf8Path(target.filename());
-    name += '.';
-    name += unique;
-    name += ".tmp";
-    return name;
-}
 
 } // namespace enlazio::platform

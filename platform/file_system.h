@@ -112,9 +112,9 @@ public:
                               std::error_code& ec) = 0;
 };
 
-// Status, links and folders through std::filesystem, whose error texts the user has always
-// read. Windows replaces all but links with the system's own calls, which take paths past
-// MAX_PATH, and gives the same error texts.
+// Status, links and folders through std::filesystem, whose error texts go into the runs'
+// messages. Windows replaces all but links with the system's own calls, which take paths past
+// MAX_PATH, and gives the same error texts, so that a message reads alike on both builds.
 class StandardFolders : public FileSystem {
 public:
     FileStatus status(const std::filesystem::path& path) override;

@@ -37,7 +37,8 @@ Attempt lockOnce(FileSystem& fs, const std::filesystem::path& file, std::unique_
     switch (locked) {
     case LockResult::Held: break;
     case LockResult::Busy: return Attempt::Busy;
-    // A file system without locks cannot guard the runs; they go on as before.
+    // A file system without locks cannot guard the runs: they go on unguarded, as in a folder
+    // that takes no lock file (State::NotAvailable).
     case LockResult::Failed: return Attempt::Failed;
     }
     // The run before may have removed the file between our opening and our lock: then the

@@ -39,8 +39,9 @@ UNSTARTED = 0  # of them, those Wine did not start
 REASONS = ("No space left on device", "Input/output error", "Permission denied")
 READ_KINDS = {"open-read", "read-stream", "read", "size", "close", "status", "read-link", "identity",
               "file-identity", "list", "lock"}
-# Hidden files a run writes before naming them: a table rebuilt, a file replaced whole, a copy being made.
-WORK_FILE = re.compile(r"^\..+\.(nueva|tmp)$")
+# Hidden files a run writes before naming them (a table rebuilt, a file replaced whole, a copy
+# being made), all named ".<target>.<process>[-<serial>].tmp" (platform/work_file.h).
+WORK_FILE = re.compile(r"^\..+\.\d+(_\d+)?(-[^.]*)?\.tmp$")
 
 
 class Failure(Exception):

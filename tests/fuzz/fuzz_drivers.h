@@ -221,7 +221,7 @@ inline void appendThroughTheSeam(testing::MemoryFileSystem& memory, std::size_t 
     }
 }
 
-// The table layer the import reads through: walks, conversions, the filter, lookups.
+// The table layer the import reads through: walks, conversions, lookups.
 inline void readThroughTheComponent(const fs::path& folder, const dbf::Header& header)
 {
     TableComponent table("wwTableSoluc", "SOLUC");
@@ -280,22 +280,6 @@ inline void readThroughTheComponent(const fs::path& folder, const dbf::Header& h
                            == static_cast<std::ptrdiff_t>(*found),
                 "the lookup does not give the first matching row");
     }
-
-    // The filter text cannot name a field with '=' in it or with blanks around it.
-    if (field.find('=') != std::string::npos || field.front() == ' ' || field.back() == ' ')
-        return;
-    // The filter passes exactly the rows whose text equals the constant, in table order.
-    const std::string wanted = firstColumn[firstColumn.size() / 2];
-    table.setFilter(filterText(field, wanted));
-    table.setFiltered(true);
-    const std::size_t expected = static_cast<std::size_t>(std::count(firstColumn.begin(), firstColumn.end(), wanted));
-    std::size_t passed = 0;
-    for (table.first(); !table.eof(); table.next()) {
-        require(table.asString(field) == wanted, "the filter passes a row it should not");
-        ++passed;
-    }
-    require(passed == expected, "the filter misses rows");
-    table.setFiltered(false);
 }
 
 // Any bytes as SOLUC: the reader through the memory seam, the appender, the table layer,

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the table layer on real files: creation procedure, writer, components, filter, locks, lookups.
+// Purpose: the table layer on real files: creation procedure, writer, components, locks, lookups, work files left behind.
+#include "exchange/exchange_lock.h"
 #include "exchange/exchange_tables.h"
 #include "dbase/table_writer.h"
 #include "dbase/table_component.h"
 #include "dbase/first_match_index.h"
 
 #include "dbase/dbf_format.h"
+#include "platform/work_file.h"
 #include "report/error.h"
 #include "temp_folder.h"
 
@@ -114,6 +116,29 @@ TEST_F(DbfTable, CreationThatFailsKeepsTheOldTable)
     TableComponent c("wwTableSoluc", "SOLUC");
     c.open(m_dir);
     EXPECT_EQ(c.rowCount(), 2u);
+}
+
+// A run that takes the exchange folder removes the work files of tables and their indexes
+// that a run which died left there, this build's and older builds' alike; nothing else.
+TEST_F(DbfTable, TheRunLockClearsTheTablesWorkFilesLeftThere)
+{
+    const std::vector<std::string> left = {
+        platform::workFileName("ASIGT.DBF"), ".PROFT.DBF.4242.nueva", ".asigt.mdx.4242_7-1-0.tmp",
+        ".AULAT.DBF.4242_7.tmp",
+    };
+    const std::vector<std::string> kept = {"ASIGT.DBF", ".notas.txt.tmp", ".ResultadoAulixc.xml.4242-1-0.tmp",
+                                           ".ASIGT.DBF.copia"};
+    for (const auto& names : {left, kept})
+        for (const std::string& name : names)
+            touch(name);
+    {
+        ExchangeRunLock lock(m_dir);
+        std::vector<std::string> expected = kept;
+        expected.push_back(platform::kRunLockFileName);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries(), expected);
+    }
+    EXPECT_EQ(entries().size(), kept.size());
 }
 
 TEST_F(DbfTable, CreationFailsInAMissingFolder)
@@ -300,43 +325,6 @@ TEST_F(DbfTable, IntegerReadingRoundsHalfToEvenAndChecksText)
         }
         t.next();
     }
-}
-
-TEST_F(DbfTable, FilterPassesExactlyTheQuotedTeacher)
-{
-    EXPECT_EQ(filterText("PROF", "O'B"), "PROF= 'O''B'");
-    writeSoluc({{"O'B", "1", "1"}, {"o'b", "1", "2"}, {"O'BR", "1", "3"}, {"ANA", "2", "1"},
-                {"O'B", "2", "4"}, {" O'B", "3", "1"}});
-    TableComponent c("wwTableSoluc", "SOLUC");
-    c.open(m_dir);
-    c.setFiltered(false);
-    c.setFilter(filterText("PROF", "O'B"));
-    c.setFiltered(true);
-    std::vector<int> hours;
-    for (; !c.eof(); c.next())
-        hours.push_back(c.asInteger("HORA"));
-    EXPECT_EQ(hours, (std::vector<int> {1, 4}));
-
-    c.setFiltered(false);
-    c.setFilter("PROF= 'NADIE'");
-    c.setFiltered(true);
-    EXPECT_TRUE(c.eof());
-    EXPECT_EQ(c.asString("PROF"), "");
-
-    c.setFiltered(false);
-    EXPECT_FALSE(c.eof());
-    EXPECT_EQ(c.asInteger("HORA"), 1); // back on the first record
-    int all = 0;
-    for (c.first(); !c.eof(); c.next())
-        ++all;
-    EXPECT_EQ(all, 6);
-
-    for (const char* bad : {"PROF 'A'", "PROF= A", "PROF= 'A", "= 'A'", "PROF= 'A' x"})
-        EXPECT_THROW(c.setFilter(bad), Error) << bad;
-    c.setFilter("FALTA= 'A'");
-    Error e = errorOf([&] { c.setFiltered(true); });
-    EXPECT_EQ(e.code(), ErrorCode::FieldNotFound);
-    EXPECT_EQ(std::string(e.what()), "wwTableSoluc: No se encuentra el campo 'FALTA'");
 }
 
 TEST_F(DbfTable, MissingFieldNamesTheComponent)

@@ -7,6 +7,7 @@
 #include "report/error.h"
 #include "platform/process_tag.h"
 #include "platform/utf8_path.h"
+#include "platform/work_file.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -223,7 +224,7 @@ TEST_F(ExchangeBackup, AHalfCopyLeftByARunThatDiedGoes)
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
     const fs::path dead = root / ".20200101-000000-centro.4242.tmp";
     const fs::path gone = root / (std::string(".") + stamp + "-centro.99999999.tmp"); // no process has it
-    const fs::path running = root / (std::string(".") + stamp + "-otro." + platform::processTag() + ".tmp");
+    const fs::path running = root / platform::workFileName(std::string(stamp) + "-otro");
     // An earlier process with this one's number, as a run that died and the next one may have.
     const std::string number = platform::processTag().substr(0, platform::processTag().find('_'));
     const fs::path reused = root / (std::string(".") + stamp + "-centro." + number + "_1.tmp");

@@ -4,9 +4,9 @@
 #include "export/conversions.h"
 #include "import/result_document.h"
 #include "platform/file_system.h"
-#include "platform/process_tag.h"
 #include "platform/run_lock.h"
 #include "platform/utf8_path.h"
+#include "platform/work_file.h"
 #include "report/error.h"
 #include "temp_folder.h"
 
@@ -332,7 +332,7 @@ TEST_F(FileSystemSeam, ExportTakesEveryStepThroughTheCurrentFileSystem)
         SCOPED_TRACE(table);
         EXPECT_TRUE(recorder.saw("replace", exchange / (table + ".DBF")));
         // Written whole under a hidden name, which the replace puts in the table's place.
-        EXPECT_TRUE(recorder.saw("write", exchange / ("." + table + ".DBF." + platform::processTag() + ".nueva")));
+        EXPECT_TRUE(recorder.saw("write", exchange / platform::workFileName(table + ".DBF")));
         EXPECT_TRUE(recorder.made().count(normal(exchange / (table + ".DBF"))));
         EXPECT_TRUE(recorder.made().count(normal(kept[0].folder / (table + ".DBF"))));
     }
@@ -368,7 +368,10 @@ TEST_F(FileSystemSeam, FailedWriteStopsTheRunAndKeepsTheOldFiles)
         std::function<void(const fs::path&, const fs::path&)> start;
     };
     const std::vector<Case> cases = {
-        {"exportar", [](const fs::path& file) { return utf8Path(file.filename()).ends_with(".nueva"); },
+        {"exportar", // a table's rebuild, not the copy made before it
+         [this](const fs::path& file) {
+             return file.parent_path() == exchange && platform::parseWorkFileName(utf8Path(file.filename()));
+         },
          [](const fs::path& doc, const fs::path& folder) { runExport(doc, folder); }},
         {"importar", [](const fs::path& file) { return utf8Path(file.filename()).starts_with(".ResultadoAulix"); },
          [](const fs::path& doc, const fs::path& folder) { runImport(doc, folder); }},

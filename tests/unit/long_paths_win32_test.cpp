@@ -100,7 +100,7 @@ TEST(LongPath, EveryOperationWorksInAFolderPastMaxPath)
 
     // A file made, written, synced, replaced over another, read back, then locked.
     const fs::path table = deep / L"PROFT.DBF";
-    const fs::path fresh = deep / L".PROFT.DBF.nueva";
+    const fs::path fresh = deep / L".PROFT.DBF.4242_1.tmp";
     platform::IoError error;
     for (const fs::path& name : {table, fresh}) {
         std::unique_ptr<platform::File> file = fs.open(name, platform::OpenMode::CreateNew, error);
@@ -115,7 +115,7 @@ TEST(LongPath, EveryOperationWorksInAFolderPastMaxPath)
     EXPECT_TRUE(fs.identity(table));
     EXPECT_FALSE(fs.isReadOnly(table));
     ASSERT_TRUE(fs.replace(fresh, table, error)) << error.reason;
-    EXPECT_EQ(platform::readWholeFile(table, error), std::optional<std::string>(".PROFT.DBF.nueva")) << error.reason;
+    EXPECT_EQ(platform::readWholeFile(table, error), std::optional<std::string>(".PROFT.DBF.4242_1.tmp")) << error.reason;
     std::FILE* stream = fs.openForReading(table);
     ASSERT_NE(stream, nullptr) << std::strerror(errno);
     std::fclose(stream);

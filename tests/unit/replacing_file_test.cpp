@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: ReplacingFile: a large file arrives whole and in order over its target, an abandoned one leaves the target as it was.
 #include "platform/atomic_file.h"
-#include "platform/process_tag.h"
+#include "platform/work_file.h"
 
 #include "temp_folder.h"
 
@@ -16,8 +16,8 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using enlazio::platform::hiddenTemporaryName;
 using enlazio::platform::ReplacingFile;
+using enlazio::platform::workFileName;
 
 namespace {
 
@@ -96,10 +96,9 @@ TEST(ReplacingFile, HiddenFileOfAProcessThatIsGoneGoesWithTheNextReplacement)
 {
     enlazio::testutil::TempFolder folder;
     const fs::path target = folder.write("Aularis.ini", "[Transformadores]\r\n");
-    const std::string own = enlazio::platform::processTag();
-    const fs::path gone = folder.write(hiddenTemporaryName(target, "99999999-1-0"), "medio escrito");
-    const fs::path live = folder.write(hiddenTemporaryName(target, own + "-1-0"), "en curso");
-    const fs::path other = folder.write(hiddenTemporaryName(folder.path() / "otro.xml", "99999999-1-0"), "de otro");
+    const fs::path gone = folder.write(".Aularis.ini.99999999-1-0.tmp", "medio escrito");
+    const fs::path live = folder.write(workFileName("Aularis.ini", "1-0"), "en curso");
+    const fs::path other = folder.write(".otro.xml.99999999-1-0.tmp", "de otro");
     ReplacingFile file(target);
     ASSERT_TRUE(file.opened()) << file.reason();
     ASSERT_TRUE(file.write("nuevo", 5) && file.commit()) << file.reason();
