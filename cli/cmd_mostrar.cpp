@@ -4,9 +4,9 @@
 #include "cli/run_command.h"
 
 #include "text/codepage.h"
-#include "report/counted.h"
+#include "outcome/counted.h"
 #include "dbase/dbf_format.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 

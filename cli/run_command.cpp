@@ -3,7 +3,7 @@
 #include "cli/run_command.h"
 
 #include "cli/commands.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 

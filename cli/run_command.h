@@ -2,7 +2,7 @@
 // Purpose: what the commands share: the version line, --exchange, a run on a document, and the whole of exportar and importar.
 #pragma once
 
-#include "report/run_outcome.h"
+#include "outcome/run_outcome.h"
 
 #include <filesystem>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "dbase/dbf_format.h"
 
 #include "dbase/dbf_reader_internal.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/utf8_path.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Purpose: writes dBase III tables: an empty table with its descriptors, then records appended one by one.
 #include "dbase/dbf_format.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/local_date.h"
 #include "platform/utf8_path.h"
 

@@ -6,7 +6,7 @@
 #include "dbase/table_values.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "text/int_conversion.h"
 
 #include <climits>

@@ -3,7 +3,7 @@
 #include "dbase/table_record.h"
 
 #include "dbase/table_values.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "dbase/table_values.h"
 
 #include "platform/windows_paths.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <charconv>
 

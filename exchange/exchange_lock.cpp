@@ -3,7 +3,7 @@
 #include "exchange/exchange_lock.h"
 
 #include "exchange/exchange_tables.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/utf8_path.h"
 
 namespace enlazio {

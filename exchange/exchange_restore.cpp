@@ -7,7 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <algorithm>
 #include <memory>

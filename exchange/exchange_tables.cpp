@@ -9,7 +9,7 @@
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
 #include "platform/work_file.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "export/exchange_changes.h"
-#include "report/findings.h"
-#include "report/run_outcome.h"
+#include "outcome/findings.h"
+#include "outcome/run_outcome.h"
 #include "xml/service_document.h"
 
 #include <cstddef>
@@ -42,7 +42,7 @@ RunOutcome exportOutcome(ExportSummary summary, const std::filesystem::path& fil
 // A summary whose findings are the changes' first, then the others.
 ExportSummary changesFirst(ExchangeChanges changes, std::vector<Finding> others);
 
-// The export run without a window: noSuchFile() (report/error.h) when no file
+// The export run without a window: noSuchFile() (outcome/error.h) when no file
 // exists at `file` (nothing touched); then one streaming read, the folder's tables compared
 // with what the export will write, the tables copied, then the six conversions (hooks told
 // before the first and after the last).

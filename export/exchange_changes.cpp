@@ -5,9 +5,9 @@
 #include "dbase/first_rows.h"
 #include "dbase/table_component.h"
 #include "exchange/exchange_tables.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "text/codepage.h"
-#include "report/counted.h"
+#include "outcome/counted.h"
 #include "text/day_letters.h"
 
 #include <algorithm>

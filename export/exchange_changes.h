@@ -3,8 +3,8 @@
 #pragma once
 
 #include "export/table_image.h"
-#include "report/findings.h"
-#include "report/run_outcome.h"
+#include "outcome/findings.h"
+#include "outcome/run_outcome.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -5,12 +5,12 @@
 #include "export/review.h"
 #include "tables/table_model.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "exchange/exchange_backup.h"
 #include "exchange/exchange_lock.h"
 #include "exchange/exchange_tables.h"
 #include "dbase/table_writer.h"
-#include "report/findings.h"
+#include "outcome/findings.h"
 #include "platform/windows_paths.h"
 #include "platform/file_system.h"
 #include "platform/utf8_path.h"
@@ -44,7 +44,8 @@ std::size_t writeTable(const std::filesystem::path& exchange, std::string_view n
             written = records(section, table);
         } catch (const Error& error) {
             // A stop the data decides (minutes that are no integer) keeps the records posted
-            // before it, in place, as it always has; one of the disk keeps the old table.
+            // before it, in place: the timetable program reads the table as far as the data
+            // went. One of the disk keeps the old table.
             if (isFileFailure(error.code()))
                 throw;
             ruleStop = std::current_exception();

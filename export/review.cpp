@@ -6,7 +6,7 @@
 #include "tables/table_model.h"
 
 #include "text/codepage.h"
-#include "report/counted.h"
+#include "outcome/counted.h"
 #include "text/day_letters.h"
 #include "text/int_conversion.h"
 

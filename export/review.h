@@ -3,7 +3,7 @@
 #pragma once
 
 #include "export/conversions.h"
-#include "report/findings.h"
+#include "outcome/findings.h"
 
 #include <vector>
 

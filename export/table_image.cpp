@@ -7,7 +7,7 @@
 #include "dbase/record_sink.h"
 #include "dbase/table_record.h"
 #include "dbase/table_values.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <algorithm>
 #include <limits>

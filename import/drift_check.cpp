@@ -5,7 +5,7 @@
 #include "dbase/first_rows.h"
 #include "export/table_image.h"
 #include "text/codepage.h"
-#include "report/counted.h"
+#include "outcome/counted.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "import/result_plan.h"
-#include "report/findings.h"
+#include "outcome/findings.h"
 #include "xml/service_document.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 #include "exchange/exchange_lock.h"
 #include "import/drift_check.h"
 #include "platform/windows_paths.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <algorithm>
 #include <exception>

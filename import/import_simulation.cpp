@@ -3,7 +3,7 @@
 #include "import/result_document.h"
 
 #include "import/drift_check.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/windows_paths.h"
 
 #include <algorithm>

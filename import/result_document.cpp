@@ -2,7 +2,7 @@
 // Purpose: the import run: SOLUC and the six exchange tables rebuild SALIDAS, written into the result file.
 #include "import/result_document.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "import/drift_check.h"
 #include "xml/xml_content_writer.h"
 #include "platform/utf8_path.h"

@@ -2,8 +2,8 @@
 // Purpose: the import run: the timetable in SOLUC becomes the output part of the service document.
 #pragma once
 
-#include "report/findings.h"
-#include "report/run_outcome.h"
+#include "outcome/findings.h"
+#include "outcome/run_outcome.h"
 #include "xml/service_document.h"
 #include "import/result_plan.h"
 
@@ -74,7 +74,7 @@ ImportSummary writeResultAsTree(ServiceDocument& doc, XmlNode* target, ImportSum
 ImportSummary simulateImport(const std::filesystem::path& file, const std::filesystem::path& exchange,
                              const ImportOptions& options = {});
 
-// The import run without a window: noSuchFile() (report/error.h) when no file
+// The import run without a window: noSuchFile() (outcome/error.h) when no file
 // exists at `file`; then, the exchange folder held and hooks told it is working, the document
 // is read while a second thread reads the tables and writes the result (import/import_run.cpp).
 // A document that cannot be read or rewritten fails the run with its own error before any

@@ -4,9 +4,9 @@
 
 #include "import/table_lookups.h"
 #include "text/codepage.h"
-#include "report/counted.h"
+#include "outcome/counted.h"
 #include "text/day_letters.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/xml_support.h"
 
 #include <algorithm>

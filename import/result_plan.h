@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dbase/table_component.h"
-#include "report/findings.h"
+#include "outcome/findings.h"
 #include "tables/table_model.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "text/int_conversion.h"
 
 #include "text/codepage.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "xml/section_entries.h"
 
 #include "text/codepage.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/bulk_memory.h"
 
 #include <algorithm>

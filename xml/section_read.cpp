@@ -2,7 +2,7 @@
 // Purpose: the section read's events met once an entry or more rarely: the envelope, the sections, entities, xml:space.
 #include "xml/section_read.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // Purpose: the streaming import's early save: the result written while its document is read, committed once it matches.
 #include "xml/service_document.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_content_writer.h"
 #include "xml/xml_support.h"

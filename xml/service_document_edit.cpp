@@ -3,7 +3,7 @@
 #include "xml/service_document.h"
 
 #include "text/codepage.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_support.h"
 

@@ -4,7 +4,7 @@
 
 #include "xml/service_document.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/atomic_file.h"
 
 #include <libxml/parser.h>

@@ -2,7 +2,7 @@
 // Purpose: the service document's safe load, whole or without its output part, telling the early save where it starts.
 #include "xml/service_document.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/section_read.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_support.h"

@@ -2,7 +2,7 @@
 // Purpose: the service document saved whole into a replacing file, or with content appended straight into it.
 #include "xml/service_document.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_content_writer.h"
 #include "xml/xml_support.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the export's read of the service document: one streaming pass that keeps only the six sections' values.
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/section_read.h"
 #include "xml/service_document.h"
 #include "xml/xml_support.h"

@@ -2,7 +2,7 @@
 // Purpose: file input, error collection and error texts shared by the document read and the tree.
 #include "xml/xml_support.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/xml_encodings.h"
 #include "platform/file_system.h"
 

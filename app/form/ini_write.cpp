@@ -5,7 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
 #include "platform/utf8_path.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 namespace fs = std::filesystem;
 

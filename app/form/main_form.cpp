@@ -6,7 +6,7 @@
 #include "export/conversions.h"
 #include "import/result_document.h"
 #include "text/codepage.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "text/int_conversion.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"

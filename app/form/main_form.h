@@ -4,7 +4,7 @@
 
 #include "app/form/desktop.h"
 #include "app/form/form_view.h"
-#include "report/run_outcome.h"
+#include "outcome/run_outcome.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +14,6 @@
 
 namespace enlazio {
 
-inline constexpr char kMainFormCaption[] = "Exportar e importar datos entre Aularis y Delphos ";
 // The application's help file as set at start, and as the help button names it.
 inline constexpr char kStartHelpFile[] = "\\brunm7\\DELPHOS.HLP";
 inline constexpr char kHelpButtonFile[] = "\\BRUNM7\\DELPHOS.HLP";

@@ -8,6 +8,9 @@
 
 namespace enlazio::look {
 
+// The window's caption; the blank at its end is part of it.
+inline constexpr char kCaption[] = "Exportar e importar datos entre Aularis y Delphos ";
+
 // Sizes and boxes are pixels at 96 dots per inch; each view scales them on denser screens.
 struct Size {
     int width;

@@ -15,7 +15,6 @@ class GradientPanel : public QWidget {
 public:
     GradientPanel(QColor top, QColor middle, QColor bottom, QWidget* parent = nullptr);
 
-    bool isPlain() const { return m_plain; }
     void setPlain(bool plain);
 
 protected:

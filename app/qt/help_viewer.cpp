@@ -2,7 +2,7 @@
 // Purpose: opens the tool's help file in a viewer: the one named by ENLAZIO_HELP_VIEWER, else the desktop's.
 #include "app/qt/help_viewer.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/windows_paths.h"
 
 #include <QDesktopServices>

@@ -133,7 +133,7 @@ void TMForm::buildWindow()
 {
     setObjectName(QStringLiteral("MForm"));
     describe(this, accessible::kWindow);
-    setWindowTitle(QString::fromUtf8(kMainFormCaption));
+    setWindowTitle(QString::fromUtf8(look::kCaption));
     setFixedSize(qtSize(look::kClientSize));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);

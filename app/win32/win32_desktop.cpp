@@ -3,7 +3,7 @@
 #include "app/win32/win32_desktop.h"
 
 #include "app/form/ini_file.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/win32/system_error.h"
 
 #include <commctrl.h>

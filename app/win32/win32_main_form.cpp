@@ -91,7 +91,7 @@ Win32MainForm::Win32MainForm(Win32Desktop& desktop, std::vector<std::string> arg
     ::ReleaseDC(nullptr, screen);
 
     const SIZE size = windowSize();
-    m_window = ::CreateWindowExW(kDialogExStyle, kWindowClass, platform::wideFromUtf8(kMainFormCaption).c_str(),
+    m_window = ::CreateWindowExW(kDialogExStyle, kWindowClass, platform::wideFromUtf8(look::kCaption).c_str(),
                                  kDialogStyle, CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
                                  instance, this);
     m_accelerators = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));

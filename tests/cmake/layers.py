@@ -6,21 +6,21 @@ import re
 import sys
 
 # What each folder may include besides itself, lowest floor first (docs/arquitectura.md).
-CORE = {"platform", "report", "text", "dbase", "tables", "xml", "exchange", "export", "import"}
+CORE = {"platform", "outcome", "text", "dbase", "tables", "xml", "exchange", "export", "import"}
 ALLOWED = {
     "platform": set(),
-    "report": set(),
-    "text": {"platform", "report"},
-    "dbase": {"platform", "report", "text"},
+    "outcome": set(),
+    "text": {"platform", "outcome"},
+    "dbase": {"platform", "outcome", "text"},
     # The exchange's tables as one model: what each is, its layout among it.
-    "tables": {"platform", "report", "text", "dbase"},
+    "tables": {"platform", "outcome", "text", "dbase"},
     # The service document's sections are kept per table of the model.
-    "xml": {"platform", "report", "text", "tables"},
-    "exchange": {"platform", "report", "text", "dbase", "tables"},
-    "export": {"platform", "report", "text", "dbase", "tables", "xml", "exchange"},
+    "xml": {"platform", "outcome", "text", "tables"},
+    "exchange": {"platform", "outcome", "text", "dbase", "tables"},
+    "export": {"platform", "outcome", "text", "dbase", "tables", "xml", "exchange"},
     # The import checks its result against the tables an export of the chosen document would
     # write, so it reads the export's image of them; the export never reads the import.
-    "import": {"platform", "report", "text", "dbase", "tables", "xml", "exchange", "export"},
+    "import": {"platform", "outcome", "text", "dbase", "tables", "xml", "exchange", "export"},
     "app/form": CORE,
     "app/qt": CORE | {"app/form"},
     "app/win32": CORE | {"app/form"},

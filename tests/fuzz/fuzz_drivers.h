@@ -14,7 +14,7 @@
 #include "dbase/table_writer.h"
 #include "dbase/table_component.h"
 #include "dbase/first_match_index.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/service_document.h"
 #include "import/result_document.h"
 #include "tests/unit/dbf_memory_fs.h"

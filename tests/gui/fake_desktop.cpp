@@ -2,7 +2,7 @@
 // Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor and writes recorded.
 #include "fake_desktop.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 
 namespace enlazio::test {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the profile-string writer: the one key changes, every other byte of Aularis.ini stays.
 #include "app/form/ini_file.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <QTemporaryDir>
 #include <QTest>

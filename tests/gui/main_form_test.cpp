@@ -35,7 +35,7 @@ std::vector<std::string> toArguments(const QStringList& list)
     return arguments;
 }
 
-// The fake's records as Qt lists, so that the checks below read as they always have.
+// The fake's records as Qt lists, for the checks below.
 QStringList messageTexts(const FakeDesktop& desktop)
 {
     QStringList texts;

@@ -2,7 +2,7 @@
 // Purpose: the real desktop layer: the open dialog's settings, message boxes, cursor, Spanish texts, help viewer.
 #include "app/qt/help_viewer.h"
 #include "app/qt/qt_desktop.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -20,7 +20,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/utf8_path.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <cstdio>
 #include <cstdlib>

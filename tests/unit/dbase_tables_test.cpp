@@ -8,7 +8,7 @@
 
 #include "dbase/dbf_format.h"
 #include "platform/work_file.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

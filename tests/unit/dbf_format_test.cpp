@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the dBase reader and writer byte by byte: layout written, values read, hostile headers refused.
 #include "dbase/dbf_format.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include "dbf_memory_fs.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: every real table of the shared test data reads with the layout and values its MANIFEST gives.
 #include "dbase/dbf_format.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "exchange/exchange_restore.h"
 
 #include "dbase/dbf_format.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/process_tag.h"
 #include "platform/utf8_path.h"
 #include "platform/work_file.h"

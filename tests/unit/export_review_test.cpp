@@ -3,7 +3,7 @@
 #include "export/conversions.h"
 #include "export/review.h"
 #include "export_test_support.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "tables/table_model.h"
 
 #include "export_test_support.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include <gtest/gtest.h>
 

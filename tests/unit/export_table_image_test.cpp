@@ -6,7 +6,7 @@
 #include "tables/table_model.h"
 
 #include "dbase/table_component.h"
-#include "report/error.h"
+#include "outcome/error.h"
 
 #include "export_test_support.h"
 

@@ -7,7 +7,7 @@
 #include "platform/run_lock.h"
 #include "platform/utf8_path.h"
 #include "platform/work_file.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: hostile service documents through whole export and import runs: nothing read from outside, bounded, clear.
 #include "export/conversions.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "import/result_document.h"
 #include "tests/fuzz/fuzz_drivers.h"
 #include "tests/unit/xml_test_support.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: what the import tells about the rows it cannot place in the result, and its simulation writing nothing.
-#include "report/error.h"
-#include "report/findings.h"
+#include "outcome/error.h"
+#include "outcome/findings.h"
 #include "import/result_document.h"
 #include "import_fixture.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the result written as it streams is byte for byte the tree's save, over many generated documents and tables.
-#include "report/error.h"
+#include "outcome/error.h"
 #include "import/result_document.h"
 #include "import_fixture.h"
 #include "result_document_steps.h"

@@ -2,7 +2,7 @@
 // Purpose: the import run: the rebuilt output part, the lookups, the result file and its failures.
 #include "import/result_document.h"
 
-#include "report/error.h"
+#include "outcome/error.h"
 #include "import_fixture.h"
 #include "result_document_steps.h"
 

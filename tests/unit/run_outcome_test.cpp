@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: one outcome of a run told three ways: enlazio-cli's text, its JSON, the window's details.
-#include "report/run_outcome.h"
+#include "outcome/run_outcome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the document tree of the import: load, rewrite, save in the declared encoding, atomic replacement.
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/service_document.h"
 #include "xml_test_support.h"
 

@@ -6,7 +6,7 @@
 #include "dbase/table_component.h"
 
 #include "dbase/dbf_format.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "platform/utf8_path.h"
 #include "temp_folder.h"
 

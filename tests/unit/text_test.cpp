@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: code page conversion, case folding and the text-to-integer conversion.
 #include "text/codepage.h"
-#include "report/error.h"
+#include "outcome/error.h"
 #include "text/int_conversion.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: the streaming read of the six sections: envelope, values, text, encodings, and unsafe or broken input.
-#include "report/error.h"
+#include "outcome/error.h"
 #include "xml/service_document.h"
 #include "xml_test_support.h"
 

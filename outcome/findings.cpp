@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Purpose: findings as the window and the command line show them, and the one table of their kinds' names.
-#include "report/findings.h"
+#include "outcome/findings.h"
 
 #include <iterator>
 #include <utility>

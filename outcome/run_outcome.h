@@ -2,7 +2,7 @@
 // Purpose: what a run did, or would do, as one value; told as enlazio-cli's text and JSON and as the window's details.
 #pragma once
 
-#include "report/findings.h"
+#include "outcome/findings.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Purpose: a run's outcome told three ways: enlazio-cli's text, its JSON, the window's details.
-#include "report/run_outcome.h"
-#include "report/counted.h"
+#include "outcome/run_outcome.h"
+#include "outcome/counted.h"
 
 #include <algorithm>
 #include <cstdio>
