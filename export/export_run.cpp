@@ -59,16 +59,15 @@ std::size_t writeTable(const std::filesystem::path& exchange, std::string_view n
 
 std::vector<TableCount> exportConversions(const ServiceSections& sections, const std::filesystem::path& exchange)
 {
+    using Conversion = std::size_t (*)(const SectionEntries&, const std::filesystem::path&);
+    static constexpr PerSection<Conversion> kConversions{
+        {exportarMaterias, exportarProfesores, exportarAulas, exportarGrupos, exportarAsignaturas, exportarTramos}};
     // The order matters to the user: a failure half-way leaves the tables before it rebuilt
     // and the ones after it as they were.
     std::vector<TableCount> counts;
-    counts.reserve(kExportTables.size());
-    counts.push_back({ std::string(tableName(Table::Subjects)), exportarMaterias(sections[Table::Subjects], exchange) });
-    counts.push_back({ std::string(tableName(Table::Teachers)), exportarProfesores(sections[Table::Teachers], exchange) });
-    counts.push_back({ std::string(tableName(Table::Rooms)), exportarAulas(sections[Table::Rooms], exchange) });
-    counts.push_back({ std::string(tableName(Table::Groups)), exportarGrupos(sections[Table::Groups], exchange) });
-    counts.push_back({ std::string(tableName(Table::Assignments)), exportarAsignaturas(sections[Table::Assignments], exchange) });
-    counts.push_back({ std::string(tableName(Table::Slots)), exportarTramos(sections[Table::Slots], exchange) });
+    counts.reserve(kExportedTables.size());
+    for (const Table table : kExportedTables)
+        counts.push_back({std::string(tableName(table)), kConversions[table](sections[table], exchange)});
     return counts;
 }
 
