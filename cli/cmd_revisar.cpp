@@ -48,8 +48,7 @@ int cmdRevisar(const std::vector<std::string>& args)
             const RunOutcome outcome
                 = options.importReview ? importOutcome(simulateImport(file, exchange), file, RunMode::Review)
                                        : exportOutcome(simulateExport(file, exchange), file, RunMode::Review);
-            std::fputs((options.json ? outcomeJson(outcome) : outcomeText(outcome)).c_str(), stdout);
-            return outcome.findings.empty() ? kExitOk : kExitFindings;
+            return reportOutcome(options, outcome);
         });
 }
 

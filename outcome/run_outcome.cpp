@@ -22,8 +22,7 @@ std::string countsText(const RunOutcome& outcome)
         return text;
     }
     for (const TableCount& count : outcome.counts)
-        text += count.table + ": " + std::to_string(count.records)
-            + (count.records == 1 ? " registro\n" : " registros\n");
+        text += count.table + ": " + counted(count.records, "registro", "registros") + "\n";
     return text;
 }
 
