@@ -6,7 +6,7 @@
 Prints JSON: for every ACTIVIDAD of the result document, in document order (its position
 is the page's data-actividad), its day and slot as the result gives them, and the codes of
 its teacher, group and room as SOLUC gives them; the counts of EMPLEADO and ACTIVIDAD; how
-many SOLUC rows do not reach the result; how many days and hours DIASHORAST has. The codes
+many SOLUC rows do not reach the result; how many days and hours DIASHORAST has; the school. The codes
 come from a walk of the tables read with dbfread, the way the result is built: teachers in
 PROFT order, each with its SOLUC rows in file order, rows with DIA 0 left out; the walk must
 give as many rows as the result has activities, or the two disagree and this says so.
@@ -30,7 +30,10 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     result, folder = argv[1:]
-    outputs = ET.parse(result).getroot().find("SALIDAS")
+    root = ET.parse(result).getroot()
+    school = root.find("ENTRADAS/entrada[@dato='D_CENTRO']")
+    school = (school.text or "").strip() if school is not None else ""
+    outputs = root.find("SALIDAS")
     sections = [s for s in outputs if s.tag == "listasal" and s.get("seq", "").startswith("EMPLEADO_")]
     placed = []
     for section in sections:
@@ -50,7 +53,7 @@ def main(argv):
         activity.update(profesor=as_text(row["PROF"]), grupo=as_text(row["CODGRUPO"]), aula=as_text(row["AULA"]))
     slots = table(folder, "DIASHORAST")
     json.dump({"actividades": placed, "EMPLEADO": len(sections), "ACTIVIDAD": len(placed),
-               "fuera": len(soluc) - len(walk),
+               "fuera": len(soluc) - len(walk), "centro": school,
                "dias": len({as_text(s["DIA"]) for s in slots}), "horas": len({as_text(s["HORA"]) for s in slots})},
               sys.stdout, ensure_ascii=False)
     sys.stdout.write("\n")

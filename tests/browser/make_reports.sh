@@ -74,7 +74,7 @@ cat >"$out/reports.json" <<EOF
   "pages": [
     {"name": "sample/revisar", "kind": "revisar"},
     {"name": "sample/exportar", "kind": "exportar"},
-    {"name": "sample/revisar-importacion", "kind": "revisar"},
+    {"name": "sample/revisar-importacion", "kind": "revisar", "expected": "sample/expected.json", "sameAs": "sample/importar"},
     {"name": "sample/simular", "kind": "importar", "expected": "sample/expected.json", "sameAs": "sample/importar"},
     {"name": "sample/importar", "kind": "importar", "expected": "sample/expected.json", "grids": true},
     {"name": "hostile/exportar", "kind": "exportar", "hostile": true},

@@ -54,8 +54,11 @@ function skip(name, why) {
 
 const CSP = "default-src 'none'; style-src 'unsafe-inline'";
 const AXE_TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
-// What a control character may turn into on the page: it must not be read, but it need not stay.
-const normalise = (text) => text.replace(/[\u0000-\u001f\u007f-\u009f\ufffd\u2400-\u243f]/g, ' ').replace(/\s+/g, ' ').trim();
+// A control or a direction mark need not stay as it is on the page: it may be shown as its picture
+// (U+2400...), as U+FFFD or by its number ("[U+202E]"), so all of these compare as a blank.
+const normalise = (text) => text
+  .replace(/\[U\+[0-9A-F]{4,6}\]|[\u0000-\u001f\u007f-\u009f\ufffd\u2400-\u243f\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, ' ')
+  .replace(/\s+/g, ' ').trim();
 
 const launch = BROWSERS[which];
 const browser = await puppeteer.launch({ ...launch, headless: true, protocolTimeout: 60000 });
@@ -130,10 +133,10 @@ function readPage() {
       vista: t.getAttribute('data-vista'), clave: t.getAttribute('data-clave'),
       section: t.closest('section') ? t.closest('section').id : null,
       caption: t.caption ? t.caption.textContent.trim() : '',
-      colHeads: [...t.querySelectorAll('thead th')].map((th) => th.getAttribute('scope')),
+      heads: t.tHead ? [...t.tHead.rows].map((r) => [...r.cells].map((c) => `${c.tagName} ${c.getAttribute('scope')}`)) : [],
       rows: [...t.tBodies].flatMap((b) => [...b.rows]).map((r) => ({
         head: r.cells[0] && r.cells[0].tagName === 'TH' ? r.cells[0].getAttribute('scope') : null,
-        unplaced: [...r.cells].filter((c) => c.tagName === 'TD' && !(c.hasAttribute('data-dia') && c.hasAttribute('data-tramo'))).length,
+        cells: r.cells.length,
       })),
       acts: [...t.querySelectorAll('.actividad')].map((d) => {
         const td = d.closest('td');
@@ -209,10 +212,12 @@ function gridProblems(dom, entry) {
     if (seen.has(`${grid.vista} ${grid.clave}`)) problems.push(`${label} drawn twice`);
     seen.add(`${grid.vista} ${grid.clave}`);
     if (!grid.caption) problems.push(`${label} has no caption`);
-    if (grid.colHeads.filter((s) => s === 'col').length !== expected.dias) problems.push(`${label}: column heads ${JSON.stringify(grid.colHeads)}, ${expected.dias} days`);
+    // One head row: the corner over the hours, then a th scope=col per day.
+    if (grid.heads.length !== 1 || grid.heads[0].length !== expected.dias + 1 || grid.heads[0].slice(1).some((h) => h !== 'TH col')) {
+      problems.push(`${label}: head rows ${JSON.stringify(grid.heads)}, ${expected.dias} days`);
+    }
     if (grid.rows.length !== expected.horas) problems.push(`${label}: ${grid.rows.length} rows, ${expected.horas} hours`);
-    if (grid.rows.some((r) => r.head !== 'row')) problems.push(`${label}: a row without th scope=row`);
-    if (grid.rows.some((r) => r.unplaced)) problems.push(`${label}: cells without data-dia and data-tramo`);
+    if (grid.rows.some((r) => r.head !== 'row' || r.cells !== expected.dias + 1)) problems.push(`${label}: a row without th scope=row or a cell per day`);
     if (!dom.indexLinks.some((l) => l.reaches.length === 1 && l.reaches[0] === index)) problems.push(`${label}: no link of nav#indice leads to it`);
     for (const act of grid.acts) {
       const key = `${grid.vista} ${act.k}`;
@@ -274,7 +279,12 @@ const pngSize = (file) => { const b = fs.readFileSync(file); return [b.readUInt3
 if (extra === '--docs-screenshot') {
   if (!chromium) throw new Error('--docs-screenshot takes Chromium');
   await open(path.join(reportsDir, 'sample/importar.html'));
-  const grid = await page.$('section#horarios-profesor table.horario');
+  // The grid with what stands beside it for that grid alone (a legend of its codes, when the page has one).
+  const grid = await page.evaluateHandle(() => {
+    const table = document.querySelector('section#horarios-profesor table.horario');
+    const box = table.parentElement;
+    return box.querySelectorAll('table.horario').length === 1 ? box : table;
+  });
   await grid.screenshot({ path: extraValue });
   console.log(`wrote ${extraValue}`);
   await browser.close();
@@ -290,7 +300,8 @@ for (const entry of manifest.pages) {
   if (entry.expected) await check(`${entry.name}: every activity once per view, at its day and slot`, () => gridProblems(dom, entry));
   if (entry.hostile) await check(`${entry.name}: hostile names are text and nothing runs`, () => hostileProblems(dom, entry));
   if (chromium) {
-    // The simulation's page is drawn as the import's, which axe reads already: a second pass costs seconds.
+    // The simulation's and the import review's pages draw the import's timetable, which axe reads
+    // already in the import's page: a second pass over the same grids costs seconds.
     if (!entry.sameAs) await check(`${entry.name}: axe-core finds no WCAG 2.1 AA violation`, axeProblems);
     if (entry.hostile) {
       await check(`${entry.name}: nothing runs with the Content-Security-Policy bypassed`, async () => {
@@ -329,6 +340,12 @@ for (const entry of manifest.pages) {
       const between = holders.slice(first, last + 1).filter((h) => h.length !== 1).length;
       if (between) problems.push(`${between} pages among the grids hold no grid of their own`);
       if (last - first + 1 !== dom.grids.length) problems.push(`pages ${first + 1} to ${last + 1} for ${dom.grids.length} grids`);
+      // Each printed grid says whose it is (its caption), the school and the date.
+      const { centro } = readJson(entry.expected);
+      holders.forEach((h, p) => {
+        const flat = normalise(text[p]);
+        if (h.length === 1 && !(flat.includes(normalise(centro)) && flat.includes(manifest.time))) problems.push(`page ${p + 1} does not name the school "${centro}" and the date ${manifest.time}`);
+      });
       console.log(`     ${pdfFile}: ${pages} pages: ${first} before the ${dom.grids.length} grids, ${pages - last - 1} after them`);
       return problems;
     });
