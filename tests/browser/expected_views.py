@@ -4,12 +4,13 @@
 """Usage: expected_views.py RESULT.xml EXCHANGE_DIR
 
 Prints JSON: for every ACTIVIDAD of the result document, in document order (its position
-is the page's data-actividad), its day and slot as the result gives them, and the codes of
-its teacher, group and room as SOLUC gives them; the counts of EMPLEADO and ACTIVIDAD; how
-many SOLUC rows do not reach the result; how many days and hours DIASHORAST has; the school. The codes
-come from a walk of the tables read with dbfread, the way the result is built: teachers in
-PROFT order, each with its SOLUC rows in file order, rows with DIA 0 left out; the walk must
-give as many rows as the result has activities, or the two disagree and this says so.
+is the page's data-actividad), its day, slot and identifiers (its section's X_EMPLEADO too)
+as the result gives them, and the codes of its teacher, group and room as SOLUC gives them;
+the counts of EMPLEADO and ACTIVIDAD; how many SOLUC rows do not reach the result; how many
+days and hours DIASHORAST has; the school. The codes come from a walk of the tables read
+with dbfread, the way the result is built: teachers in PROFT order, each with its SOLUC rows
+in file order, rows with DIA 0 left out; the walk must give as many rows as the result has
+activities, or the two disagree and this says so.
 """
 
 import json
@@ -37,10 +38,12 @@ def main(argv):
     sections = [s for s in outputs if s.tag == "listasal" and s.get("seq", "").startswith("EMPLEADO_")]
     placed = []
     for section in sections:
+        employee = values(section).get("X_EMPLEADO", "")
         for entry in section:
             if entry.tag == "listasal" and entry.get("seq", "").startswith("ACTIVIDAD_"):
                 v = values(entry)
-                placed.append({"dia": v.get("N_DIASEMANA", ""), "tramo": v.get("X_TRAMO", "")})
+                placed.append({"dia": v.get("N_DIASEMANA", ""), "tramo": v.get("X_TRAMO", ""),
+                               "ids": dict(v, X_EMPLEADO=employee)})
 
     soluc = table(folder, "SOLUC")
     walk = []

@@ -5,9 +5,12 @@
 #
 # OUT_DIR/sample: the sample school exported, then imported with the bundled SOLUC, each run
 # writing its page (--informe) and its summary (--json); besides them revisar of both kinds,
-# importar --simular, and what the timetable must show (expected.json).
+# importar --simular, and what the timetable must show (expected.json); then a later document
+# (cambiado.xml) imported, reviewed and exported over the same tables.
 # OUT_DIR/hostile: a tiny school whose names, codes, folder and file name are hostile to a page.
-# OUT_DIR/reports.json lists the pages for the tests.
+# OUT_DIR/reports.json lists the pages for the tests: "expected" names what a timetable drawn on the
+# page must show, "marked" the result's identifiers whose activities a finding marks, "sameAs" a page
+# drawn alike that axe reads instead, "print" the page to print and to take pictures of.
 set -euo pipefail
 
 : "${CLI:?}" "${SOURCE_DIR:?}"
@@ -50,6 +53,21 @@ run simular "0 4" -- "$CLI" importar "$document" --exchange atemp --simular --in
 run importar "0" -- "$CLI" importar "$document" --exchange atemp --informe importar.html
 "$PYTHON" "$here/expected_views.py" delphos/ResultadoAulixies_fuente_nueva.xml atemp >expected.json
 
+# The document as the service gives it later: a teacher's taking of office changed, a room gone.
+# Its import finds drift and marks the activities it touches; its review and export list the
+# changes to the tables and the timetable rows left without their room.
+"$PYTHON" - "$document" delphos/cambiado.xml <<'EOF'
+import re, sys
+text = open(sys.argv[1], encoding="iso-8859-1").read()
+text = text.replace('<salida dato="F_TOMAPOS">01/09/2009</salida>', '<salida dato="F_TOMAPOS">01/09/2010</salida>', 1)
+text = re.sub(r'\s*<listasal>\s*<salida dato="X_DEPENDENCIA">R1A0011</salida>.*?</listasal>', "", text, count=1, flags=re.S)
+open(sys.argv[2], "w", encoding="iso-8859-1").write(text)
+EOF
+run cambiado-importar "0" -- "$CLI" importar delphos/cambiado.xml --exchange atemp --informe cambiado-importar.html
+"$PYTHON" "$here/expected_views.py" delphos/ResultadoAulixcambiado.xml atemp >cambiado-expected.json
+run cambiado-revisar "4" -- "$CLI" revisar delphos/cambiado.xml --exchange atemp --informe cambiado-revisar.html
+run cambiado-exportar "0" -- "$CLI" exportar delphos/cambiado.xml --exchange atemp --informe cambiado-exportar.html
+
 hostile="$out/hostile"
 # A folder and a file name that hold markup, quotes, '&', controls, a right-to-left override and
 # characters outside Windows-1252 (a file name holds no '/', so no end tag).
@@ -72,13 +90,17 @@ cat >"$out/reports.json" <<EOF
   "helpUrl": "$ENLAZIO_HELP_URL",
   "time": "$ENLAZIO_REPORT_TIME",
   "pages": [
-    {"name": "sample/revisar", "kind": "revisar"},
-    {"name": "sample/exportar", "kind": "exportar"},
-    {"name": "sample/revisar-importacion", "kind": "revisar", "expected": "sample/expected.json", "sameAs": "sample/importar"},
-    {"name": "sample/simular", "kind": "importar", "expected": "sample/expected.json", "sameAs": "sample/importar"},
-    {"name": "sample/importar", "kind": "importar", "expected": "sample/expected.json", "grids": true},
-    {"name": "hostile/exportar", "kind": "exportar", "hostile": true},
-    {"name": "hostile/importar", "kind": "importar", "expected": "hostile/expected.json", "hostile": true}
+    {"name": "sample/revisar"},
+    {"name": "sample/exportar"},
+    {"name": "sample/revisar-importacion", "expected": "sample/expected.json", "sameAs": "sample/cambiado-importar"},
+    {"name": "sample/simular", "expected": "sample/expected.json", "sameAs": "sample/cambiado-importar"},
+    {"name": "sample/importar", "expected": "sample/expected.json", "sameAs": "sample/cambiado-importar", "print": true},
+    {"name": "sample/cambiado-importar", "expected": "sample/cambiado-expected.json",
+     "marked": {"X_EMPLEADO": "4815203", "X_DEPCENTRO": "R1A0011"}},
+    {"name": "sample/cambiado-revisar"},
+    {"name": "sample/cambiado-exportar"},
+    {"name": "hostile/exportar", "hostile": true},
+    {"name": "hostile/importar", "expected": "hostile/expected.json", "hostile": true}
   ]
 }
 EOF

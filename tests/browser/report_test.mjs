@@ -245,6 +245,23 @@ function gridProblems(dom, entry) {
       else if (JSON.stringify(at[0]) !== JSON.stringify(want)) problems.push(`activity ${k} in the ${vista} grids at ${JSON.stringify(at[0])}, want ${JSON.stringify(want)}`);
     }
   });
+  // Marks: exactly the activities that carry an identifier a finding is about, each with a worded
+  // link to a drift finding; none on a page whose run found no drift.
+  const marked = Object.entries(entry.marked || {});
+  const wantMarked = expected.actividades.map((a, k) => (a.tramo !== '' && marked.some(([id, value]) => a.ids[id] === value) ? k : -1)).filter((k) => k >= 0);
+  for (const vista of ['profesor', 'grupo', 'aula']) {
+    const got = dom.grids.filter((g) => g.vista === vista).flatMap((g) => g.acts.filter((a) => a.marked).map((a) => Number(a.k))).sort((a, b) => a - b);
+    if (JSON.stringify(got) !== JSON.stringify(wantMarked)) {
+      const missing = wantMarked.filter((k) => !got.includes(k)), extra = got.filter((k) => !wantMarked.includes(k));
+      problems.push(`${vista} grids: marked activities ${got.length}, want ${wantMarked.length}; unmarked ${JSON.stringify(missing.slice(0, 10))}, marked besides ${JSON.stringify(extra.slice(0, 10))}`);
+    }
+  }
+  const drift = new Set(dom.findings.filter((f) => f.section === 'desfases').map((f) => `#${f.id}`));
+  for (const grid of dom.grids) {
+    for (const act of grid.acts.filter((a) => a.marked)) {
+      if (!act.links.some((l) => drift.has(l.href))) problems.push(`grid ${grid.vista} "${grid.clave}": marked activity ${act.k} links to no drift finding: ${JSON.stringify(act.links)}`);
+    }
+  }
   const known = new Set(expected.actividades.map((_, k) => String(k)));
   for (const key of places.keys()) if (!known.has(key.split(' ')[1])) problems.push(`grids hold activity ${key} that the result does not have`);
   if (noSlot.some((k) => !known.has(k))) problems.push(`#sin-casilla holds activities the result does not have: ${noSlot}`);
@@ -261,7 +278,7 @@ function hostileProblems(dom, entry) {
   for (const [what, name] of [['document', documento], ['folder', carpeta]]) {
     if (!normalise(dom.resumen || '').includes(normalise(name))) problems.push(`the ${what} name is not in dl#resumen as text: ${JSON.stringify(name)}`);
   }
-  if (entry.kind === 'importar') {
+  if (entry.expected) { // the names are drawn with the timetable
     for (const text of readJson('hostile/names.json').textos) if (!pageText.includes(normalise(text))) problems.push(`not on the page as text: ${JSON.stringify(text)}`);
   }
   return problems;
@@ -311,7 +328,7 @@ for (const entry of manifest.pages) {
       });
     }
   }
-  if (chromium && entry.grids) {
+  if (chromium && entry.print) {
     await open(file);
     await check(`${entry.name}: printed, one page per grid after the index`, async () => {
       // Each caption gets a token of its own, so that a page's text tells which grids it holds
