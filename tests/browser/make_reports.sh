@@ -78,6 +78,17 @@ cd "$hostile"
 "$PYTHON" "$here/make_hostile_school.py" "delphos/$name" >names.json
 run exportar "0" -- "$CLI" exportar "delphos/$name" --exchange "$folder" --informe exportar.html
 "$PYTHON" "$SOURCE_DIR/scripts/make_sample_soluc.py" "$folder" >/dev/null
+# Two rows more, as the timetable program could leave them: a class on a day that has no slots (in
+# the result without one: the page lists it apart) and one of a teacher the tables do not have
+# (it does not reach the result: the page says why).
+"$PYTHON" - "$folder/SOLUC.DBF" "$SOURCE_DIR/scripts" <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[2])
+from make_sample_soluc import SOLUC_LAYOUT, read_dbf, write_dbf
+rows = read_dbf(sys.argv[1])
+rows += [dict(rows[0], DIA="6", HORA="1"), dict(rows[0], PROF="ZZZ")]
+write_dbf(sys.argv[1], SOLUC_LAYOUT, rows)
+EOF
 run importar "0" -- "$CLI" importar "delphos/$name" --exchange "$folder" --informe importar.html
 "$PYTHON" "$here/expected_views.py" "delphos/ResultadoAulix$name" "$folder" >expected.json
 "$PYTHON" - "$name" "$folder" >file-names.json <<'EOF'
