@@ -26,6 +26,7 @@ struct Axes {
     std::vector<std::size_t> rowSlot; // a slot of each row, whose times the row shows
     std::vector<Index> cellOfSlot;    // per DIASHORAST row: row * days + day
     std::vector<Index> slotOfCell;    // the slot row of each cell, kNone for a cell no slot has
+    std::vector<std::string> cellOpening; // per DIASHORAST row: its cell's <td> with the day and the slot it gives
 };
 
 std::string dayName(std::string_view day)
@@ -86,6 +87,8 @@ Axes axesOf(const Timetable& t)
         axes.cellOfSlot.push_back(cell);
         if (axes.slotOfCell[cell] == kNone)
             axes.slotOfCell[cell] = static_cast<Index>(s);
+        axes.cellOpening.push_back("<td data-dia=\"" + htmlText(t.slots[s].day) + "\" data-tramo=\""
+                                   + htmlText(t.slots[s].code) + "\">");
         if (!rowTimed[row] && (!t.slots[s].from.empty() || !t.slots[s].to.empty())) {
             axes.rowSlot[row] = s;
             rowTimed[row] = true;
@@ -118,10 +121,17 @@ public:
         for (std::size_t i = 0; i < findings.size(); ++i)
             if (numberOf[i] != 0)
                 mark(t, findings[i], static_cast<Index>(numberOf[i]), atRow);
+        const auto marked = [](const std::vector<Index>& marks) {
+            return std::any_of(marks.begin(), marks.end(), [](Index n) { return n != 0; });
+        };
+        m_any = marked(m_teacher) || marked(m_subject) || marked(m_room) || marked(m_group) || marked(m_unknownSlot)
+            || marked(m_slotRow) || !m_assignmentRow.empty() || !m_assignmentPair.empty();
     }
 
     Index of(const Timetable::Activity& a) const
     {
+        if (!m_any)
+            return 0;
         for (const Index n : {m_teacher[a.teacher], at(m_subject, a.subject), at(m_room, a.room), at(m_group, a.group),
                               a.slot != kNone ? m_slotRow[a.slot] : at(m_unknownSlot, a.unknownSlot)})
             if (n != 0)
@@ -225,6 +235,7 @@ private:
     std::map<std::pair<Index, Index>, Index> m_assignmentPair; // codes ASIGT lacks
     Index m_notPlaced = 0;
     std::unordered_map<std::string, Index> m_unknownTeacher; // teacher code -> number
+    bool m_any = false; // any activity marked at all
 };
 
 enum class View { Teacher, Group, Room };
@@ -407,10 +418,7 @@ private:
                     m_out << "<td></td>";
                     continue;
                 }
-                const Timetable::Slot& slot = m_t.slots[m_axes.slotOfCell[cell]];
-                m_out << "<td data-dia=\"";
-                m_out.text(slot.day) << "\" data-tramo=\"";
-                m_out.text(slot.code) << "\">";
+                m_out << m_axes.cellOpening[m_axes.slotOfCell[cell]];
                 for (; next < m_placed.size() && m_placed[next].first == cell; ++next)
                     activity(view, m_placed[next].second);
                 m_out << "</td>";
@@ -481,8 +489,18 @@ private:
 
     void list(std::vector<Index>& used, const std::vector<Timetable::Entry>& entries)
     {
+        // Each entry once, in its table's order: a grid's few codes among many activities.
+        ++m_legend;
+        std::vector<Index>& seen = m_seen[&entries];
+        seen.resize(entries.size(), 0);
+        std::size_t kept = 0;
+        for (const Index e : used)
+            if (e != kNone && seen[e] != m_legend) {
+                seen[e] = m_legend;
+                used[kept++] = e;
+            }
+        used.resize(kept);
         std::sort(used.begin(), used.end());
-        used.erase(std::unique(used.begin(), used.end()), used.end());
         for (const Index e : used) {
             if (e == kNone || entries[e].code.empty())
                 continue;
@@ -554,6 +572,8 @@ private:
     std::vector<std::string> m_teacherCode, m_subjectCode, m_roomCode, m_groupCode; // escaped once
     std::array<Buckets, 3> m_buckets;
     std::vector<std::pair<Index, Index>> m_placed; // a grid's cells and activities
+    Index m_legend = 0;                            // the legend being listed
+    std::map<const void*, std::vector<Index>> m_seen; // per list of entries: the legend that last listed each
 };
 
 } // namespace
