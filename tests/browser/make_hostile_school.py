@@ -7,15 +7,19 @@ Two teachers, two rooms, two groups and their subjects, two days of two slots: s
 enough that every grid of its report is quick to check, with names that try every way
 out of an HTML text or attribute (a script that would set window.__enlazioMarca, quotes,
 '&', a cell's end tag, control characters, a right-to-left override, characters outside
-Windows-1252). Names fill at most the 40 characters the tables keep, codes their 4.
+Windows-1252); of the controls, those XML can carry (tab, line feed, DEL, the C1 block).
+Names fill at most the 40 characters the tables keep, codes their 4.
 The document is UTF-8, so the characters outside the code page reach the export.
 Prints as JSON the texts the import's page must show as they stand: every run of three or
 more characters of a name or code that the tables keep (Windows-1252, no control).
 """
 
 import json
+import os
 import sys
-from xml.sax.saxutils import escape, quoteattr
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from make_sample_document import section  # noqa: E402  (the sample's own writing of a section)
 
 MARKER_SCRIPT = "<script>window.__enlazioMarca=1</script>"  # 40 characters: a whole name
 MARKER_IMG = "<img src=x onerror=__enlazioMarca=1>"
@@ -59,22 +63,6 @@ def kept(char):
 def texts_kept(text):
     runs = "".join(c if kept(c) else "\0" for c in text).split("\0")
     return [run.strip() for run in runs if len(run.strip()) >= 3]
-
-
-def xml_text(text):
-    # Only the controls that XML can carry: tab, line feed, DEL and the C1 block.
-    return escape(text).replace("\n", "&#10;").replace("\t", "&#9;")
-
-
-def section(seq, names, rows):
-    lines = ['    <listasal seq="%s">' % seq]
-    for row in rows:
-        lines.append("      <listasal>")
-        for dato, text in zip(names, row):
-            lines.append("        <salida dato=%s>%s</salida>" % (quoteattr(dato), xml_text(text)))
-        lines.append("      </listasal>")
-    lines.append("    </listasal>")
-    return lines
 
 
 def main(argv):
