@@ -172,7 +172,7 @@ function frameProblems(dom, entry) {
   if (!dom.h1 || !dom.h1.trim()) problems.push('no h1 naming what ran');
   if (dom.resumen === null) problems.push('no dl#resumen');
   if (dom.exitStatus === null || dom.exitStatus.trim() !== status) problems.push(`exit status on the page ${dom.exitStatus}, the run's ${status}`);
-  else if (!normalise(dom.resumen).includes(normalise(summary.documento))) problems.push(`dl#resumen does not name the document ${summary.documento}`);
+  if (!normalise(dom.resumen || '').includes(normalise(summary.documento))) problems.push(`dl#resumen does not name the document ${summary.documento}`);
   const want = Object.fromEntries(Object.entries(summary.registros || {}).map(([k, v]) => [k, String(v)]));
   if (JSON.stringify(Object.entries(dom.counts).sort()) !== JSON.stringify(Object.entries(want).sort())) {
     problems.push(`counts ${JSON.stringify(dom.counts)}, the run's --json ${JSON.stringify(want)}`);
@@ -317,8 +317,8 @@ for (const entry of manifest.pages) {
   if (entry.expected) await check(`${entry.name}: every activity once per view, at its day and slot`, () => gridProblems(dom, entry));
   if (entry.hostile) await check(`${entry.name}: hostile names are text and nothing runs`, () => hostileProblems(dom, entry));
   if (chromium) {
-    // The simulation's and the import review's pages draw the import's timetable, which axe reads
-    // already in the import's page: a second pass over the same grids costs seconds.
+    // A page whose timetable is drawn as another's (sameAs: the same tables, the same code) is left
+    // to axe's pass over that one: each pass over some seventy grids costs seconds.
     if (!entry.sameAs) await check(`${entry.name}: axe-core finds no WCAG 2.1 AA violation`, axeProblems);
     if (entry.hostile) {
       await check(`${entry.name}: nothing runs with the Content-Security-Policy bypassed`, async () => {
