@@ -173,6 +173,7 @@ function frameProblems(dom, entry) {
   if (dom.resumen === null) problems.push('no dl#resumen');
   if (dom.exitStatus === null || dom.exitStatus.trim() !== status) problems.push(`exit status on the page ${dom.exitStatus}, the run's ${status}`);
   if (!normalise(dom.resumen || '').includes(normalise(summary.documento))) problems.push(`dl#resumen does not name the document ${summary.documento}`);
+  if (!(dom.resumen || '').includes(manifest.time)) problems.push(`dl#resumen does not give the time ENLAZIO_REPORT_TIME fixes, ${manifest.time}`);
   const want = Object.fromEntries(Object.entries(summary.registros || {}).map(([k, v]) => [k, String(v)]));
   if (JSON.stringify(Object.entries(dom.counts).sort()) !== JSON.stringify(Object.entries(want).sort())) {
     problems.push(`counts ${JSON.stringify(dom.counts)}, the run's --json ${JSON.stringify(want)}`);
