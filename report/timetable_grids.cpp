@@ -132,20 +132,46 @@ public:
             || marked(m_slotRow) || !m_assignmentRow.empty() || !m_assignmentPair.empty();
     }
 
-    Index of(const Timetable::Activity& a) const
+    // The findings an activity is touched by, each once, in the page's order: through its teacher,
+    // subject, room, group, slot or subject with group.
+    struct Numbers {
+        std::array<Index, 6> n{};
+        std::size_t count = 0;
+        bool any() const { return count > 0; }
+        // Kept in order, each once.
+        void add(Index number)
+        {
+            std::size_t at = count;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (n[i] == number)
+                    return;
+                if (n[i] > number && at == count)
+                    at = i;
+            }
+            for (std::size_t i = count; i > at; --i)
+                n[i] = n[i - 1];
+            n[at] = number;
+            ++count;
+        }
+    };
+    Numbers of(const Timetable::Activity& a) const
     {
+        Numbers found;
         if (!m_any)
-            return 0;
-        for (const Index n : {m_teacher[a.teacher], at(m_subject, a.subject), at(m_room, a.room), at(m_group, a.group),
-                              a.slot != kNone ? m_slotRow[a.slot] : at(m_unknownSlot, a.unknownSlot)})
-            if (n != 0)
-                return n;
+            return found;
+        Index assignment = 0;
         if (a.assignmentRow != kNone) {
             const auto it = m_assignmentRow.find(a.assignmentRow);
-            return it == m_assignmentRow.end() ? 0 : it->second;
+            assignment = it == m_assignmentRow.end() ? 0 : it->second;
+        } else if (!m_assignmentPair.empty()) {
+            const auto it = m_assignmentPair.find({a.subject, a.group});
+            assignment = it == m_assignmentPair.end() ? 0 : it->second;
         }
-        const auto it = m_assignmentPair.find({a.subject, a.group});
-        return it == m_assignmentPair.end() ? 0 : it->second;
+        for (const Index n : {m_teacher[a.teacher], at(m_subject, a.subject), at(m_room, a.room), at(m_group, a.group),
+                              a.slot != kNone ? m_slotRow[a.slot] : at(m_unknownSlot, a.unknownSlot), assignment})
+            if (n != 0)
+                found.add(n);
+        return found;
     }
     Index leftOut(const Timetable::LeftOut& row) const
     {
@@ -475,12 +501,12 @@ private:
     void activity(View view, Index index)
     {
         const Timetable::Activity& a = m_t.activities[index];
-        const Index n = m_marks.of(a);
-        m_out << (n != 0 ? "<div class=\"actividad marcada\" data-actividad=\"" : "<div class=\"actividad\" data-actividad=\"");
+        const Marks::Numbers marks = m_marks.of(a);
+        m_out << (marks.any() ? "<div class=\"actividad marcada\" data-actividad=\"" : "<div class=\"actividad\" data-actividad=\"");
         m_out.number(index) << "\">";
         codes(view, a);
-        if (n != 0)
-            mark(n);
+        for (std::size_t i = 0; i < marks.count; ++i)
+            mark(marks.n[i]);
         m_out << "</div>";
     }
 
@@ -539,9 +565,9 @@ public:
             m_out.text(a.unknownSlot != kNone ? m_t.unknownSlots[a.unknownSlot].code : std::string()) << ": ";
             m_out << m_teacherCode[a.teacher] << " · ";
             codes(View::Teacher, a);
-            const Index n = m_marks.of(a);
-            if (n != 0)
-                mark(n);
+            const Marks::Numbers marks = m_marks.of(a);
+            for (std::size_t i = 0; i < marks.count; ++i)
+                mark(marks.n[i]);
             m_out << "</li>\n";
         }
         if (opened)

@@ -174,8 +174,10 @@ TEST(ReportPage, FindingsComeFirstByKindAndTheActivitiesTheyTouchLinkToThem)
     };
     EXPECT_EQ(markOf("0"), (std::vector<std::string>{"#aviso-1"})); // its room's identifier changed
     EXPECT_EQ(markOf("1"), (std::vector<std::string>{}));
-    EXPECT_EQ(markOf("2"), (std::vector<std::string>{"#aviso-2"})); // its teacher changed
-    EXPECT_EQ(page.all("//section[@id='sin-casilla']//a/@href"), (std::vector<std::string>{"#aviso-2"}));
+    EXPECT_EQ(markOf("2"), (std::vector<std::string>{"#aviso-1", "#aviso-2", "#aviso-4"})); // room, teacher, group
+    EXPECT_EQ(markOf("4"), (std::vector<std::string>{"#aviso-1", "#aviso-2"}));
+    EXPECT_EQ(page.all("//section[@id='sin-casilla']//a/@href"),
+              (std::vector<std::string>{"#aviso-1", "#aviso-2", "#aviso-5"})); // and its slot is unknown
     EXPECT_EQ(page.all("//section[@id='fuera']//a/@href"), (std::vector<std::string>{"#aviso-3"}));
     EXPECT_EQ(page.all("//div[contains(@class,'marcada')]").size(), 3u * 3u + 0u); // 0, 2 and 4 in each view
 }
@@ -188,6 +190,7 @@ TEST(ReportPage, AGroupTheTablesLackIsMarkedByItsFinding)
     EXPECT_EQ(page.all("//table[@data-vista='grupo' and @data-clave='G9']//div/a/@href"),
               (std::vector<std::string>{"#aviso-2"}));
     EXPECT_EQ(page.all("//section[@id='sin-casilla']//a/@href"), (std::vector<std::string>{"#aviso-3"}));
+    EXPECT_EQ(page.all("//table[@data-vista='profesor']//div[@data-actividad='0']/a").size(), 0u);
 }
 
 TEST(ReportPage, HostileNamesAreTextInTheParsedPage)
