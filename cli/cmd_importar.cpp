@@ -4,8 +4,11 @@
 #include "cli/run_command.h"
 
 #include "import/result_document.h"
+#include "platform/utf8_path.h"
+#include "report/run_report.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +49,19 @@ int cmdImportar(const std::vector<std::string>& args)
             ImportOptions import;
             import.strict = options.strict;
             import.drawTimetable = options.report.has_value();
-            return reportOutcome(options, importOutcome(options.simulate ? simulateImport(file, exchange, import)
-                                                                         : runImport(file, exchange, import),
-                                                        file, modeOf(options.simulate)));
+            // A run's report is written while the run commits its result, and named once it has.
+            std::unique_ptr<PreparedReport> report;
+            if (options.report && !options.simulate)
+                import.whileCommitting = [&](const ImportSummary& summary) {
+                    const RunOutcome outcome = importOutcome(summary, file, RunMode::Run);
+                    report = std::make_unique<PreparedReport>(pathFromUtf8(*options.report), outcome,
+                                                              reportContext(options, outcome));
+                };
+            return reportOutcome(options,
+                                 importOutcome(options.simulate ? simulateImport(file, exchange, import)
+                                                                : runImport(file, exchange, import),
+                                               file, modeOf(options.simulate)),
+                                 report.get());
         });
 }
 

@@ -47,9 +47,10 @@ int cmdRevisar(const std::vector<std::string>& args)
     return runOnDocument(
         "revisar", kUsage, args, {"--json", "--importacion", "--informe"},
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
+            ImportOptions import;
+            import.drawTimetable = options.report.has_value();
             const RunOutcome outcome
-                = options.importReview ? importOutcome(simulateImport(file, exchange, {true, false, options.report.has_value()}),
-                                                       file, RunMode::Review)
+                = options.importReview ? importOutcome(simulateImport(file, exchange, import), file, RunMode::Review)
                                        : exportOutcome(simulateExport(file, exchange), file, RunMode::Review);
             return reportOutcome(options, outcome);
         });

@@ -4,7 +4,6 @@
 
 #include "cli/commands.h"
 #include "outcome/error.h"
-#include "report/run_report.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 
@@ -157,13 +156,19 @@ std::string reportHelpUrl()
     return url != nullptr ? url : "";
 }
 
-int reportOutcome(const DocumentOptions& options, RunOutcome outcome)
+ReportContext reportContext(const DocumentOptions& options, const RunOutcome& outcome)
+{
+    return {options.commandLine, utf8Path(options.exchange), reportTime(), exitStatusOf(outcome), reportHelpUrl()};
+}
+
+int reportOutcome(const DocumentOptions& options, RunOutcome outcome, PreparedReport* prepared)
 {
     const int status = exitStatusOf(outcome);
     if (options.report) {
-        const ReportContext context{options.commandLine, utf8Path(options.exchange), reportTime(), status,
-                                    reportHelpUrl()};
-        if (std::optional<Finding> unwritten = writeReport(pathFromUtf8(*options.report), outcome, context))
+        std::optional<Finding> unwritten = prepared != nullptr
+            ? prepared->commit()
+            : writeReport(pathFromUtf8(*options.report), outcome, reportContext(options, outcome));
+        if (unwritten)
             outcome.findings.push_back(std::move(*unwritten));
     }
     const std::string text = options.json ? outcomeJson(outcome) : outcomeText(outcome);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "outcome/run_outcome.h"
+#include "report/run_report.h"
 
 #include <filesystem>
 #include <functional>
@@ -63,10 +64,14 @@ int runOrSimulate(std::string_view command, const char* usage, const std::vector
 // refused (nothing written, for its findings), else 0.
 int exitStatusOf(const RunOutcome& outcome);
 
-// With --informe, the report written first; then the outcome on standard output, as JSON
-// with --json, else as text (outcomeText), a report that could not be written among its
-// findings; and the exit status (exitStatusOf), which the report never changes.
-int reportOutcome(const DocumentOptions& options, RunOutcome outcome);
+// With --informe, the report written first (or `prepared`, written while the run committed,
+// named now); then the outcome on standard output, as JSON with --json, else as text
+// (outcomeText), a report that could not be written among its findings; and the exit status
+// (exitStatusOf), which the report never changes.
+int reportOutcome(const DocumentOptions& options, RunOutcome outcome, PreparedReport* prepared = nullptr);
+
+// What the report of a run with these options says beside its outcome.
+ReportContext reportContext(const DocumentOptions& options, const RunOutcome& outcome);
 
 // The run's mode for the options given: a simulation with --simular.
 RunMode modeOf(bool simulate);

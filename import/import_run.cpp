@@ -148,16 +148,32 @@ private:
                                           *m_document, m_image ? &*m_image : nullptr);
         m_sections = CollectedSections{}; // checked: its memory goes back before the result is written
         // Decided before anything is committed: the early file goes with its owner, the older result stays.
-        if (m_options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding)) {
-            summary.refused = true;
+        summary.refused
+            = m_options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding);
+        // Its future waits for it when it goes, also when the commit fails.
+        const std::future<void> alongside = startAlongside(summary);
+        if (summary.refused)
             return summary;
-        }
         if (planned.early && m_document->finishEarlySave(*planned.early, m_resultPath, target)) {
             summary.writtenWhileReading = true;
             return summary;
         }
         planned.early.reset();
         return writeResult(*m_document, target, std::move(summary), *planned.plan);
+    }
+
+    // whileCommitting on a copy of the summary, on a thread of its own; here when none can be had.
+    std::future<void> startAlongside(const ImportSummary& summary) const
+    {
+        if (!m_options.whileCommitting)
+            return {};
+        auto told = [&told = m_options.whileCommitting, summary] { told(summary); };
+        try {
+            return std::async(std::launch::async, told);
+        } catch (const std::system_error&) {
+            told();
+            return {};
+        }
     }
 
     const fs::path& m_file;

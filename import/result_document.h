@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct ImportOptions {
     bool strict = false;
     // The timetable drawn as the result will carry it (ImportSummary::timetable), for a report.
     bool drawTimetable = false;
+    // Told the summary once it is known, before the result is committed, on a thread of its
+    // own while the result is written (a run's report is written meanwhile); the run returns,
+    // or fails, only once it has finished. It must not throw.
+    std::function<void(const ImportSummary&)> whileCommitting;
 };
 
 // Takes the old output part of doc out and returns the element that receives the new

@@ -45,6 +45,11 @@ std::string groupName(const TableComponent& groups, std::size_t row)
 void TimetableDrawing::teacher(std::size_t proftRow, std::string_view code)
 {
     const TableComponent& proft = m_tables[Table::Teachers];
+    if (m_drawn->teachers.empty()) {
+        // Most of SOLUC's rows become activities: their room taken once, not grown into.
+        m_drawn->teachers.reserve(proft.rowCount());
+        m_drawn->activities.reserve(m_tables[Table::Timetable].rowCount());
+    }
     m_drawn->teachers.push_back({codePageToUtf8(code), shownText(proft, proftRow, "NOMBRE"), proftRow, 0});
 }
 

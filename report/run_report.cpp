@@ -245,28 +245,59 @@ std::string reportPage(const RunOutcome& outcome, const ReportContext& context)
     return page;
 }
 
-std::optional<Finding> writeReport(const fs::path& file, const RunOutcome& outcome, const ReportContext& context)
+struct PreparedReport::Impl {
+    fs::path file;
+    std::unique_ptr<platform::ReplacingFile> page;
+    std::optional<Finding> unwritten;
+
+    void fail(const std::string& why)
+    {
+        unwritten = Finding{FindingKind::ReportUnwritten, "", 0, "No se ha escrito el informe " + utf8Path(file) + ": " + why};
+        page.reset();
+    }
+};
+
+PreparedReport::PreparedReport(const fs::path& file, const RunOutcome& outcome, const ReportContext& context)
+    : m_impl(std::make_unique<Impl>())
 {
-    const auto unwritten = [&](const std::string& why) {
-        return Finding{FindingKind::ReportUnwritten, "", 0, "No se ha escrito el informe " + utf8Path(file) + ": " + why};
-    };
+    Impl& self = *m_impl;
+    self.file = file;
     for (const std::string& kept : {outcome.document, outcome.result})
-        if (!kept.empty() && platform::sameFile(file, pathFromUtf8(kept)))
-            return unwritten("es el documento " + kept + ", que el informe no sustituye");
+        if (!kept.empty() && platform::sameFile(file, pathFromUtf8(kept))) {
+            self.fail("es el documento " + kept + ", que el informe no sustituye");
+            return;
+        }
     try {
-        platform::ReplacingFile page(file);
-        if (!page.opened())
-            return unwritten(page.reason());
+        self.page = std::make_unique<platform::ReplacingFile>(file);
+        if (!self.page->opened()) {
+            self.fail(self.page->reason());
+            return;
+        }
         bool written = true;
         writeReportPage(outcome, context, [&](std::string_view piece) {
-            written = written && page.write(piece.data(), piece.size());
+            written = written && self.page->write(piece.data(), piece.size());
         });
-        if (!written || !page.commit())
-            return unwritten(page.reason());
+        if (!written || !self.page->sync())
+            self.fail(self.page->reason());
     } catch (const std::exception& failure) {
-        return unwritten(failure.what());
+        self.fail(failure.what());
     }
-    return std::nullopt;
+}
+
+PreparedReport::~PreparedReport() = default;
+
+std::optional<Finding> PreparedReport::commit()
+{
+    Impl& self = *m_impl;
+    if (self.page && !self.page->commit())
+        self.fail(self.page->reason());
+    self.page.reset();
+    return self.unwritten;
+}
+
+std::optional<Finding> writeReport(const fs::path& file, const RunOutcome& outcome, const ReportContext& context)
+{
+    return PreparedReport(file, outcome, context).commit();
 }
 
 fs::path windowReportPath(const RunOutcome& outcome, const fs::path& exchange)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,24 @@ std::string reportPage(const RunOutcome& outcome, const ReportContext& context);
 // run's outcome is not touched.
 std::optional<Finding> writeReport(const std::filesystem::path& file, const RunOutcome& outcome,
                                    const ReportContext& context);
+
+// The same in two steps, so that the page can be written while the run still commits its
+// result, and named only once the run has succeeded: made, the page is written beside `file`
+// and synced; commit() names it (or tells why it could not be written). Never committed, it
+// leaves nothing behind.
+class PreparedReport {
+public:
+    PreparedReport(const std::filesystem::path& file, const RunOutcome& outcome, const ReportContext& context);
+    ~PreparedReport();
+    PreparedReport(const PreparedReport&) = delete;
+    PreparedReport& operator=(const PreparedReport&) = delete;
+
+    std::optional<Finding> commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // Where the window keeps the report of a run: for an import beside its result
 // ("ResultadoAulixhorario-informe.html"); for an export in "informes" in the user's data

@@ -7,13 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <deque>
-#include <functional>
-#include <future>
 #include <map>
 #include <span>
 #include <string>
-#include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -285,32 +282,38 @@ struct Buckets {
     std::size_t size() const { return start.size() - 1; }
 };
 
-// What every part of the drawing reads and none changes: built once, shared by the threads
-// that draw the grids.
+// What every part of the drawing reads and none changes, built once.
 struct Picture {
     Picture(const Timetable& timetable, const Marks& marks, std::string_view when)
         : t(timetable), marks(marks), axes(axesOf(timetable)), when(when)
     {
-        for (const auto& [entries, escaped] : {std::pair(&t.teachers, &teacherCode), std::pair(&t.subjects, &subjectCode),
-                                               std::pair(&t.rooms, &roomCode), std::pair(&t.groups, &groupCode)})
-            for (const Timetable::Entry& e : *entries)
-                escaped->push_back(htmlText(e.code));
+        for (const auto& [entries, code, name] :
+             {std::tuple(&t.teachers, &teacherCode, &teacherName), std::tuple(&t.subjects, &subjectCode, &subjectName),
+              std::tuple(&t.rooms, &roomCode, &roomName), std::tuple(&t.groups, &groupCode, &groupName)})
+            for (const Timetable::Entry& e : *entries) {
+                code->push_back(htmlText(e.code));
+                name->push_back(htmlText(e.name));
+            }
     }
     const Timetable& t;
     const Marks& marks;
     const Axes axes;
     std::string_view when;
     std::vector<std::string> teacherCode, subjectCode, roomCode, groupCode; // escaped once
+    std::vector<std::string> teacherName, subjectName, roomName, groupName;
     std::array<Buckets, 3> buckets;
 };
 
-// Writes parts of the drawing into one page's pieces; each thread that draws grids has its own.
+// Writes the parts of the drawing into the page.
 class Drawing {
 public:
     Drawing(PageOut& out, const Picture& picture)
         : m_out(out), m_t(picture.t), m_marks(picture.marks), m_axes(picture.axes), m_when(picture.when)
         , m_teacherCode(picture.teacherCode), m_subjectCode(picture.subjectCode), m_roomCode(picture.roomCode)
-        , m_groupCode(picture.groupCode), m_buckets(picture.buckets)
+        , m_groupCode(picture.groupCode), m_teacherName(picture.teacherName), m_subjectName(picture.subjectName)
+        , m_roomName(picture.roomName), m_groupName(picture.groupName), m_buckets(picture.buckets)
+        , m_seenSubject(picture.t.subjects.size(), 0), m_seenTeacher(picture.t.teachers.size(), 0)
+        , m_seenRoom(picture.t.rooms.size(), 0), m_seenGroup(picture.t.groups.size(), 0)
     {
     }
 
@@ -513,33 +516,44 @@ private:
     // The codes a grid shows, with their names.
     void legend(View view, std::span<const Index> activities)
     {
-        std::vector<Index> subjects, others, rooms;
+        // Each entry once, by a mark of the grid that listed it last, then in its table's order.
+        ++m_grid;
+        for (std::vector<Index>& used : m_used)
+            used.clear();
         for (const Index index : activities) {
             const Timetable::Activity& a = m_t.activities[index];
-            if (a.subject != kNone)
-                subjects.push_back(a.subject);
-            others.push_back(view == View::Teacher ? a.group : a.teacher);
-            rooms.push_back(view == View::Room ? a.group : a.room);
+            use(0, a.subject, m_seenSubject);
+            use(1, view == View::Teacher ? a.group : a.teacher, view == View::Teacher ? m_seenGroup : m_seenTeacher);
+            use(2, view == View::Room ? a.group : a.room, view == View::Room ? m_seenGroup : m_seenRoom);
         }
         m_out << "<ul class=\"leyenda\">";
-        list(subjects, m_t.subjects);
-        list(others, view == View::Teacher ? m_t.groups : m_t.teachers);
-        list(rooms, view == View::Room ? m_t.groups : m_t.rooms);
+        list(m_used[0], m_t.subjects, m_subjectName);
+        list(m_used[1], view == View::Teacher ? m_t.groups : m_t.teachers,
+             view == View::Teacher ? m_groupName : m_teacherName);
+        list(m_used[2], view == View::Room ? m_t.groups : m_t.rooms, view == View::Room ? m_groupName : m_roomName);
         m_out << "</ul>\n";
     }
 
-    void list(std::vector<Index>& used, const std::vector<Timetable::Entry>& entries)
+    void use(std::size_t list, Index entry, std::vector<Index>& seen)
     {
-        // Each entry once, in its table's order.
+        if (entry == kNone)
+            return;
+        if (seen[entry] != m_grid) {
+            seen[entry] = m_grid;
+            m_used[list].push_back(entry);
+        }
+    }
+
+    void list(std::vector<Index>& used, const std::vector<Timetable::Entry>& entries, const std::vector<std::string>& names)
+    {
         std::sort(used.begin(), used.end());
-        used.erase(std::unique(used.begin(), used.end()), used.end());
         for (const Index e : used) {
-            if (e == kNone || entries[e].code.empty())
+            if (entries[e].code.empty())
                 continue;
             m_out << "<li><b>";
             m_out.text(entries[e].code) << "</b> ";
             if (!entries[e].name.empty())
-                m_out.text(entries[e].name);
+                m_out << names[e];
             else if (entries[e].row == Timetable::kNoRow)
                 m_out << "(no está en las tablas)";
             m_out << "</li>";
@@ -604,8 +618,12 @@ private:
     const Axes& m_axes;
     std::string_view m_when;
     const std::vector<std::string>&m_teacherCode, &m_subjectCode, &m_roomCode, &m_groupCode;
+    const std::vector<std::string>&m_teacherName, &m_subjectName, &m_roomName, &m_groupName;
     const std::array<Buckets, 3>& m_buckets;
     std::vector<std::pair<Index, Index>> m_placed; // a grid's cells and activities
+    Index m_grid = 0;                              // the grid whose legend is listed
+    std::vector<Index> m_seenSubject, m_seenTeacher, m_seenRoom, m_seenGroup; // per entry: the grid that listed it last
+    std::array<std::vector<Index>, 3> m_used;      // a legend's entries: subjects, then the other two kinds
 };
 
 } // namespace
@@ -619,46 +637,9 @@ void writeTimetable(PageOut& out, const Timetable& timetable, const std::vector<
     for (const View view : {View::Teacher, View::Group, View::Room})
         picture.buckets[static_cast<std::size_t>(view)] = drawing.bucket(view);
     drawing.index();
-    // The grids are most of the page: drawn a batch at a time on other threads, a few batches
-    // ahead, while this one writes the batches before them in order.
-    constexpr std::size_t kBatch = 256, kAhead = 4;
-    // Each batch's text goes into a buffer of the few kept for them, so that the memory they
-    // take is taken once.
-    std::vector<std::string> spare;
-    const auto batch = [&picture](std::string piece, View view, std::size_t first, std::size_t last) {
-        PageOut batchOut(piece);
-        Drawing(batchOut, picture).grids(view, first, last);
-        return piece;
-    };
-    std::deque<std::future<std::string>> ahead;
-    const auto writeOldest = [&] {
-        std::string piece = ahead.front().get();
-        ahead.pop_front();
-        out.passOn(piece);
-        piece.clear();
-        spare.push_back(std::move(piece));
-    };
     for (const View view : {View::Teacher, View::Group, View::Room}) {
         drawing.opening(view);
-        const std::size_t keys = picture.buckets[static_cast<std::size_t>(view)].size();
-        for (std::size_t first = 0; first < keys; first += kBatch) {
-            const std::size_t last = std::min(keys, first + kBatch);
-            std::string buffer;
-            if (!spare.empty()) {
-                buffer = std::move(spare.back());
-                spare.pop_back();
-            }
-            try {
-                ahead.push_back(std::async(std::launch::async, batch, std::move(buffer), view, first, last));
-            } catch (const std::system_error&) {
-                // No thread to be had: drawn here, when its turn to be written comes.
-                ahead.push_back(std::async(std::launch::deferred, batch, std::string(), view, first, last));
-            }
-            if (ahead.size() > kAhead)
-                writeOldest();
-        }
-        while (!ahead.empty())
-            writeOldest();
+        drawing.grids(view, 0, picture.buckets[static_cast<std::size_t>(view)].size());
         out << "</section>\n";
     }
     drawing.withoutSlot();

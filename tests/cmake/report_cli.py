@@ -139,48 +139,54 @@ def case_uso(work):
 
 
 def case_disco(work):
-    """Each file operation of writing the report failed in turn (disk full, I/O error, access denied):
-    the older report stays whole, and the run's status, output, tables and result are those of a run
-    whose report was written."""
+    """Each file operation of an import with its report failed in turn (disk full, I/O error, access
+    denied). The report is written while the result is committed, so the operations of the two
+    interleave: whatever failed, the older report stays whole unless the run finished and named
+    its complete one, and a report that could not be written changes neither the run's status,
+    nor its output, nor the tables, nor the result."""
     program = os.environ["ENLAZIO_FALLOS"]
     folder = school(work, "disco")
     page = os.path.join(folder, "informe.html")
+    result_file = os.path.join(folder, "ResultadoAulixcentro.xml")
     args = ["importar", "centro.xml", "--exchange", "ATEMP", "--json", "--informe", "informe.html"]
-    log = os.path.join(work, "operaciones.txt")
-    env = dict(ENV, ENLAZIO_FALLO_REGISTRO=log, ENLAZIO_FALLOS_DATOS=os.path.join(work, "datos"))
+    env = dict(ENV, ENLAZIO_FALLOS_DATOS=os.path.join(work, "datos"))
     whole = subprocess.run([program, *args], capture_output=True, text=True, env=env, cwd=folder)
     check(whole.returncode == 0, f"sin fallo: {whole.returncode} {whole.stderr}")
+    operations = int(re.search(r"operaciones de archivo: (\d+)", whole.stderr).group(1))
     with open(page, "rb") as f:
         complete = f.read()
-    with open(log, encoding="utf-8") as f:
-        operations = [line.rstrip("\n").split("\t", 1) for line in f]
-    # The report's own operations: its hidden work file and its name.
-    points = [n for n, (_, path) in enumerate(operations, 1) if "informe.html" in path]
-    check(len(points) >= 3, f"el informe se escribe en {len(points)} operaciones: {operations[-8:]}")
-    tables = files_of(os.path.join(folder, "ATEMP"))
-    with open(os.path.join(folder, "ResultadoAulixcentro.xml"), "rb") as f:
+    with open(result_file, "rb") as f:
         result = f.read()
+    tables = files_of(os.path.join(folder, "ATEMP"))
     expected = json.loads(whole.stdout)
-    for n in points:
+    unwritten_runs = failed_runs = 0
+    for n in range(1, operations + 1):
         with open(page, "w", encoding="utf-8") as f:
             f.write("anterior")
         run = subprocess.run([program, *args], capture_output=True, text=True, cwd=folder,
-                             env=dict(env, ENLAZIO_FALLO=f"error:{n}", ENLAZIO_FALLO_REGISTRO=""))
-        what = f"error:{n} ({' '.join(operations[n - 1])})"
-        check(run.returncode == 0, f"{what}: estado {run.returncode} {run.stderr}")
+                             env=dict(env, ENLAZIO_FALLO=f"error:{n}"))
+        what = f"error:{n}"
+        with open(page, "rb") as f:
+            now = f.read()
+        check(now in (b"anterior", complete), f"{what}: el informe quedó a medias ({len(now)} bytes)")
+        check(not [n for n in os.listdir(folder) if n.endswith(".tmp")], f"{what}: queda un archivo de trabajo")
+        check(files_of(os.path.join(folder, "ATEMP")) == tables, f"{what}: las tablas cambiaron")
+        with open(result_file, "rb") as f:
+            check(f.read() == result, f"{what}: el resultado no es el completo")
+        if run.returncode != 0:
+            # A run that failed names no report of itself.
+            check(now == b"anterior", f"{what}: falló ({run.returncode}) y dejó su informe")
+            failed_runs += 1
+            continue
         report = json.loads(run.stdout)
         unwritten = [a for a in report["avisos"] if a["tipo"] == "informe_no_escrito"]
         report["avisos"] = [a for a in report["avisos"] if a["tipo"] != "informe_no_escrito"]
         check(report == expected, f"{what}: la salida cambia")
-        with open(page, "rb") as f:
-            now = f.read()
-        check(now in (b"anterior", complete), f"{what}: el informe quedó a medias ({len(now)} bytes)")
         check((now == b"anterior") == bool(unwritten), f"{what}: {unwritten} con el informe {now[:20]!r}")
-        check(files_of(os.path.join(folder, "ATEMP")) == tables, f"{what}: las tablas cambiaron")
-        with open(os.path.join(folder, "ResultadoAulixcentro.xml"), "rb") as f:
-            check(f.read() == result, f"{what}: el resultado cambió")
-        check(not [n for n in os.listdir(folder) if n.endswith(".tmp")], f"{what}: queda un archivo de trabajo")
-    return f"cada una de las {len(points)} operaciones del informe, al fallar, deja el anterior entero y la importación igual"
+        unwritten_runs += bool(unwritten)
+    check(unwritten_runs >= 1 and failed_runs >= 3, f"{unwritten_runs} informes sin escribir, {failed_runs} fallos")
+    return (f"cada una de las {operations} operaciones, al fallar: {unwritten_runs} veces el informe no se escribe y la "
+            f"importación termina igual, {failed_runs} la importación falla sin dejar informe suyo")
 
 
 def main():
