@@ -138,7 +138,7 @@ TEST(ReportPage, DrawsEachActivityOncePerViewAtItsSlot)
 
 TEST(ReportPage, ManyGridsKeepTheirOrderAndEachItsActivities)
 {
-    // More teachers than a batch of grids, so that the grids are drawn apart and put back in order.
+    // More grids than fit one piece of the page handed on, each with its own activity, in order.
     RunOutcome outcome = importWithTimetable();
     auto t = std::make_shared<Timetable>(*outcome.timetable);
     t->activities.clear();
