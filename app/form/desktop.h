@@ -56,6 +56,14 @@ public:
     // Opens a help file named the Windows way ("\BRUNM7\DELPHOS.HLP"). Throws Error when
     // it cannot be shown.
     virtual void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) = 0;
+    // Whether this system has what shows a help file of that kind at all: a working help
+    // engine on Windows, a viewer named by ENLAZIO_HELP_VIEWER elsewhere. The file's own
+    // existence is the form's to check.
+    virtual bool canShowHostHelp() = 0;
+
+    // Opens an address (the tool's own help, a run's report) in the desktop's browser without
+    // waiting for it. False when no browser could be started.
+    virtual bool openInBrowser(const std::string& url) = 0;
 };
 
 } // namespace enlazio

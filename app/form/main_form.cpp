@@ -2,8 +2,9 @@
 // Purpose: module MainForm without a toolkit: the run state, the launch modes, the two runs, closing and help.
 #include "app/form/main_form.h"
 
-#include "app/form/executable_folder.h"
+#include "platform/executable_folder.h"
 #include "export/conversions.h"
+#include "help/help_page.h"
 #include "import/result_document.h"
 #include "text/codepage.h"
 #include "outcome/error.h"
@@ -26,7 +27,7 @@ MainForm::MainForm(Desktop& desktop, FormView& view, std::vector<std::string> ar
 
 std::filesystem::path MainForm::settingsFile()
 {
-    return executableFolder() / kSettingsFileName;
+    return platform::executableFolder() / kSettingsFileName;
 }
 
 void MainForm::FormCreate()
@@ -153,17 +154,39 @@ void MainForm::BImportarClick()
     });
 }
 
+// The host's help where its file exists and the system can show it (no engine ships with current
+// Windows, nothing opens one on Linux without a viewer); the tool's own page otherwise.
+bool MainForm::hostHelpShown() const
+{
+    return fileExists(resolveWindowsPath(m_helpFile)) && m_desktop.canShowHostHelp();
+}
+
+void MainForm::openOwnHelp(std::string_view anchor)
+{
+    if (!m_desktop.openInBrowser(helpPageUrl(anchor)))
+        m_desktop.showFailure("No se ha podido abrir el navegador para mostrar la ayuda. La ayuda de Enlazio está en "
+                              + utf8Path(helpPageFile()));
+}
+
 void MainForm::Button1Click()
 {
     runFrame([this] {
         m_helpFile = kHelpButtonFile;
-        m_desktop.showHelp(m_helpFile, HelpCommand::Contents, 0);
+        if (hostHelpShown())
+            m_desktop.showHelp(m_helpFile, HelpCommand::Contents, 0);
+        else
+            openOwnHelp({});
     });
 }
 
 void MainForm::helpTopic()
 {
-    runFrame([this] { m_desktop.showHelp(m_helpFile, HelpCommand::Topic, kHelpContext); });
+    runFrame([this] {
+        if (hostHelpShown())
+            m_desktop.showHelp(m_helpFile, HelpCommand::Topic, kHelpContext);
+        else
+            openOwnHelp(kWindowHelpTopic);
+    });
 }
 
 } // namespace enlazio

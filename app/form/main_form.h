@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace enlazio {
@@ -74,6 +75,10 @@ private:
     RunHooks cursorHooks();
     // "Proceso finalizado", with the run's changes and findings behind its details when there are any.
     void finishRun(const RunOutcome& outcome);
+    // The host's help file when it exists and the system can show it.
+    bool hostHelpShown() const;
+    // The tool's own help page in the browser, at anchor when one is given.
+    void openOwnHelp(std::string_view anchor);
 
     Desktop& m_desktop;
     FormView& m_view;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer.
+// Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer, the browser.
 #include "app/qt/qt_desktop.h"
 
 #include "app/form/ini_file.h"
@@ -7,6 +7,7 @@
 #include "platform/windows_paths.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <QWindow>
 
 namespace enlazio {
@@ -160,6 +162,17 @@ void QtDesktop::writeProfileInteger(const std::filesystem::path& file, const std
 void QtDesktop::showHelp(const std::string& windowsHelpFile, HelpCommand command, int context)
 {
     openHelp(windowsHelpFile, command, context);
+}
+
+bool QtDesktop::canShowHostHelp()
+{
+    return helpViewerNamed();
+}
+
+bool QtDesktop::openInBrowser(const std::string& url)
+{
+    // Without a desktop of its own Qt hands the address to xdg-open, which picks the user's browser.
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
 }
 
 bool installSpanishTranslations(QCoreApplication& app)

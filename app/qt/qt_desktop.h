@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer.
+// Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer, the browser.
 #pragma once
 
 #include "app/form/desktop.h"
@@ -29,6 +29,8 @@ public:
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
                              std::int32_t value) override;
     void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) override;
+    bool canShowHostHelp() override;
+    bool openInBrowser(const std::string& url) override;
 
 private:
     QWindow* hostWindow() const;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the desktop layer of the Win32 window: the system's open dialog and message boxes, the cursor, WinHelp, our INI writer.
+// Purpose: the desktop layer of the Win32 window: the system's open dialog and message boxes, the cursor, WinHelp, the browser, our INI writer.
 #include "app/win32/win32_desktop.h"
 
 #include "app/form/ini_file.h"
+#include "app/win32/winhelp_engine.h"
 #include "outcome/error.h"
 #include "platform/win32/system_error.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
+#include <shlwapi.h>
 #include <vector>
 
 namespace enlazio::win32 {
@@ -116,6 +119,31 @@ void Win32Desktop::showHelp(const std::string& windowsHelpFile, HelpCommand comm
         : ::WinHelpW(owner(), file.c_str(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
     if (!shown)
         throw Error(ErrorCode::Internal, "No se pudo abrir la ayuda " + windowsHelpFile);
+}
+
+bool Win32Desktop::canShowHostHelp()
+{
+    return winHelpEngineInstalled();
+}
+
+bool Win32Desktop::openInBrowser(const std::string& url)
+{
+    const std::wstring address = wideFromUtf8(url);
+    // Given a file:// address, the shell opens the file through the .html association, which
+    // takes a path and drops the "#topic". The browser that opens web addresses takes it whole.
+    std::wstring browser(MAX_PATH, L'\0');
+    DWORD length = static_cast<DWORD>(browser.size());
+    if (SUCCEEDED(::AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, L"http", L"open", browser.data(),
+                                      &length))) {
+        browser.resize(length > 0 ? length - 1 : 0);
+        const std::wstring argument = L"\"" + address + L"\"";
+        if (reinterpret_cast<INT_PTR>(::ShellExecuteW(owner(), nullptr, browser.c_str(), argument.c_str(), nullptr,
+                                                      SW_SHOWNORMAL))
+            > 32)
+            return true;
+    }
+    return reinterpret_cast<INT_PTR>(::ShellExecuteW(owner(), nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL))
+        > 32;
 }
 
 } // namespace enlazio::win32

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the desktop layer of the Win32 window: the system's open dialog and message boxes, the cursor, WinHelp, our INI writer.
+// Purpose: the desktop layer of the Win32 window: the system's open dialog and message boxes, the cursor, WinHelp, the browser, our INI writer.
 #pragma once
 
 #include "app/form/desktop.h"
@@ -24,6 +24,8 @@ public:
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
                              std::int32_t value) override;
     void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) override;
+    bool canShowHostHelp() override;
+    bool openInBrowser(const std::string& url) override;
 
 private:
     HWND owner() const;

@@ -21,10 +21,12 @@ ALLOWED = {
     # The import checks its result against the tables an export of the chosen document would
     # write, so it reads the export's image of them; the export never reads the import.
     "import": {"platform", "outcome", "text", "dbase", "tables", "xml", "exchange", "export"},
-    "app/form": CORE,
-    "app/qt": CORE | {"app/form"},
-    "app/win32": CORE | {"app/form"},
-    "cli": CORE,
+    # The tool's own help page and its address; both front ends open or link it.
+    "help": {"platform", "outcome", "text"},
+    "app/form": CORE | {"help"},
+    "app/qt": CORE | {"help", "app/form"},
+    "app/win32": CORE | {"help", "app/form"},
+    "cli": CORE | {"help"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor and writes recorded.
+// Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor, writes and browser addresses recorded.
 #include "fake_desktop.h"
 
 #include "outcome/error.h"
@@ -61,6 +61,14 @@ void FakeDesktop::showHelp(const std::string& windowsHelpFile, HelpCommand comma
     if (helpFails)
         throw Error(ErrorCode::FileNotFound, "No se encuentra el archivo de ayuda " + windowsHelpFile);
     helpRequests.push_back({ windowsHelpFile, command, context });
+}
+
+bool FakeDesktop::openInBrowser(const std::string& url)
+{
+    if (browserFails)
+        return false;
+    browserUrls.push_back(url);
+    return true;
 }
 
 std::vector<std::string> FakeDesktop::messageTexts() const

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor and writes recorded.
+// Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor, writes and browser addresses recorded.
 #pragma once
 
 #include "app/form/desktop.h"
@@ -47,6 +47,9 @@ public:
     int failingWrites = 0; // the next writes that fail, as an unwritable file would
     std::vector<HelpRequest> helpRequests;
     bool helpFails = false;
+    bool hostHelpEngine = true; // the system could show the host's help file
+    std::vector<std::string> browserUrls; // each address opened in the browser
+    bool browserFails = false;
     int unexpectedDialogs = 0;
 
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
@@ -57,6 +60,8 @@ public:
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
                              std::int32_t value) override;
     void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) override;
+    bool canShowHostHelp() override { return hostHelpEngine; }
+    bool openInBrowser(const std::string& url) override;
 
     // Each message's text, a failure's marked with a leading '!'.
     std::vector<std::string> messageTexts() const;

@@ -3,6 +3,7 @@
 #include "app/form/main_form.h"
 #include "export/conversions.h"
 #include "fake_desktop.h"
+#include "help/help_page.h"
 #include "exchange/exchange_tables.h"
 #include "dbase/table_writer.h"
 #include "platform/windows_paths.h"
@@ -332,26 +333,93 @@ TEST_F(FormTest, CancelledDialogReusesTheLastFileInEitherDirection)
     EXPECT_EQ(window.form.runState().ArchivoXML, m_document);
 }
 
-TEST_F(FormTest, HelpButtonOpensContentsAndF1TheTopic)
+// The host's help file on the disk for one test, found where the window looks for it: the
+// current drive's root on Windows, drive C:'s mapping elsewhere.
+class HostHelpFile {
+public:
+    explicit HostHelpFile(bool present) : m_before(fs::current_path())
+    {
+        fs::current_path(driveCRoot());
+        m_file = resolveWindowsPath(kHelpButtonFile);
+        fs::remove_all(m_file.parent_path());
+        if (present) {
+            fs::create_directories(m_file.parent_path());
+            std::ofstream(m_file, std::ios::binary) << "?_\x03";
+        }
+    }
+    ~HostHelpFile()
+    {
+        std::error_code ec;
+        fs::remove_all(m_file.parent_path(), ec);
+        fs::current_path(m_before, ec);
+    }
+
+private:
+    fs::path m_before;
+    fs::path m_file;
+};
+
+struct HelpCase {
+    const char* name;
+    bool file;   // \BRUNM7\DELPHOS.HLP exists
+    bool engine; // the system can show it
+};
+
+const HelpCase kHelpCases[] = {
+    { "host_file_and_engine", true, true },
+    { "no_host_file", false, true },
+    { "no_engine", true, false },
+    { "neither", false, false },
+};
+
+class FormHelpTest : public FormTest, public testing::WithParamInterface<HelpCase> {};
+
+TEST_P(FormHelpTest, HelpButtonOpensContentsAndF1TheTopic)
 {
+    const HelpCase& help = GetParam();
+    const HostHelpFile file(help.file);
     Window window({});
+    window.desktop.hostHelpEngine = help.engine;
     window.show();
     window.form.helpTopic();
     window.form.Button1Click();
     window.form.helpTopic();
-    ASSERT_EQ(window.desktop.helpRequests.size(), 3u);
-    EXPECT_EQ(window.desktop.helpRequests[0].file, "\\brunm7\\DELPHOS.HLP");
-    EXPECT_EQ(window.desktop.helpRequests[0].command, HelpCommand::Topic);
-    EXPECT_EQ(window.desktop.helpRequests[0].context, 1);
-    EXPECT_EQ(window.desktop.helpRequests[1].file, "\\BRUNM7\\DELPHOS.HLP");
-    EXPECT_EQ(window.desktop.helpRequests[1].command, HelpCommand::Contents);
-    EXPECT_EQ(window.desktop.helpRequests[2].file, "\\BRUNM7\\DELPHOS.HLP");
-    EXPECT_EQ(window.desktop.helpRequests[2].command, HelpCommand::Topic);
-    window.desktop.helpFails = true;
+    EXPECT_TRUE(window.desktop.messages.empty());
+    if (help.file && help.engine) {
+        // The host's help as before: F1 at topic 1 of the file as set at start, the button its contents.
+        EXPECT_TRUE(window.desktop.browserUrls.empty());
+        ASSERT_EQ(window.desktop.helpRequests.size(), 3u);
+        EXPECT_EQ(window.desktop.helpRequests[0].file, "\\brunm7\\DELPHOS.HLP");
+        EXPECT_EQ(window.desktop.helpRequests[0].command, HelpCommand::Topic);
+        EXPECT_EQ(window.desktop.helpRequests[0].context, 1);
+        EXPECT_EQ(window.desktop.helpRequests[1].file, "\\BRUNM7\\DELPHOS.HLP");
+        EXPECT_EQ(window.desktop.helpRequests[1].command, HelpCommand::Contents);
+        EXPECT_EQ(window.desktop.helpRequests[2].file, "\\BRUNM7\\DELPHOS.HLP");
+        EXPECT_EQ(window.desktop.helpRequests[2].command, HelpCommand::Topic);
+        // A help file that cannot be shown after all is reported.
+        window.desktop.helpFails = true;
+        window.form.Button1Click();
+        ASSERT_EQ(window.desktop.messages.size(), 1u);
+        EXPECT_TRUE(window.desktop.messages[0].failure);
+        return;
+    }
+    // The tool's own page in the browser: F1 at the window's topic, the button at its start.
+    EXPECT_TRUE(window.desktop.helpRequests.empty());
+    const std::string page = helpPageUrl();
+    EXPECT_TRUE(page.starts_with("file:///") && page.ends_with("/ayuda/ayuda.html")) << page;
+    EXPECT_EQ(window.desktop.browserUrls, (std::vector<std::string> { page + "#ventana", page, page + "#ventana" }));
+    // No browser either: the message names the page.
+    window.desktop.browserFails = true;
     window.form.Button1Click();
     ASSERT_EQ(window.desktop.messages.size(), 1u);
     EXPECT_TRUE(window.desktop.messages[0].failure);
+    EXPECT_EQ(window.desktop.messages[0].text,
+              "No se ha podido abrir el navegador para mostrar la ayuda. La ayuda de Enlazio está en "
+                  + utf8Path(helpPageFile()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Help, FormHelpTest, testing::ValuesIn(kHelpCases),
+                         [](const testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FormTest, HostGoneEndsWithoutClosing)
 {
