@@ -39,7 +39,7 @@ bool hasElementWithId(const std::string& page, std::string_view id)
 }
 
 // The last enumerator: a kind added after it must move this, and the page must explain it.
-constexpr FindingKind kLastKind = FindingKind::NoSections;
+constexpr FindingKind kLastKind = FindingKind::ReportUnwritten;
 
 std::vector<FindingKind> everyKind()
 {
