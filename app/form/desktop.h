@@ -41,6 +41,9 @@ public:
     // The same with details the user may unfold (a run's findings, one per line); with none
     // it is exactly the plain message.
     virtual void showMessage(const std::string& text, const std::string& details) = 0;
+    // As showMessage with details, with a second button labelled offer beside the usual one.
+    // True when the user pressed that button, false for the usual one or a dismissed message.
+    virtual bool showMessageOffering(const std::string& text, const std::string& details, const std::string& offer) = 0;
     // The report of a failed run: as showMessage, with the error icon.
     virtual void showFailure(const std::string& text) = 0;
 

@@ -72,7 +72,7 @@ void QtDesktop::activateEmbedded() const
     });
 }
 
-void QtDesktop::runMessageBox(int icon, const QString& text, const QString& details)
+bool QtDesktop::runMessageBox(int icon, const QString& text, const QString& details, const QString& offer)
 {
     QMessageBox box(QMessageBox::Icon(icon), QString::fromUtf8(kApplicationTitle), text, QMessageBox::NoButton,
                     dialogParent());
@@ -91,11 +91,19 @@ void QtDesktop::runMessageBox(int icon, const QString& text, const QString& deta
     }
     QPushButton* accept = box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
     accept->setObjectName(QStringLiteral("Aceptar"));
+    QPushButton* offered = nullptr;
+    if (!offer.isEmpty()) {
+        // Reached with Tab or Alt and its first letter; read by its own words, as Aceptar is.
+        offered = box.addButton(QLatin1Char('&') + offer, QMessageBox::ActionRole);
+        offered->setObjectName(QStringLiteral("Oferta"));
+        offered->setAccessibleName(offer);
+    }
     box.setDefaultButton(accept);
     box.setEscapeButton(accept);
     keepAboveHost(box);
     box.exec();
     activateEmbedded();
+    return offered != nullptr && box.clickedButton() == offered;
 }
 
 bool QtDesktop::executeOpenDialog(OpenDialogSettings& settings)
@@ -134,6 +142,12 @@ bool QtDesktop::executeOpenDialog(OpenDialogSettings& settings)
 void QtDesktop::showMessage(const std::string& text, const std::string& details)
 {
     runMessageBox(QMessageBox::NoIcon, QString::fromStdString(text), QString::fromStdString(details));
+}
+
+bool QtDesktop::showMessageOffering(const std::string& text, const std::string& details, const std::string& offer)
+{
+    return runMessageBox(QMessageBox::NoIcon, QString::fromStdString(text), QString::fromStdString(details),
+                         QString::fromStdString(offer));
 }
 
 void QtDesktop::showFailure(const std::string& text)

@@ -24,6 +24,7 @@ public:
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
     using Desktop::showMessage;
     void showMessage(const std::string& text, const std::string& details) override;
+    bool showMessageOffering(const std::string& text, const std::string& details, const std::string& offer) override;
     void showFailure(const std::string& text) override;
     void setCursor(AppCursor cursor) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
@@ -37,7 +38,8 @@ private:
     QWidget* dialogParent() const;
     void keepAboveHost(QWidget& dialog) const;
     void activateEmbedded() const;
-    void runMessageBox(int icon, const QString& text, const QString& details = {});
+    // True when the offer's button (when there is one) was pressed.
+    bool runMessageBox(int icon, const QString& text, const QString& details = {}, const QString& offer = {});
 
     QPointer<QWidget> m_mainWindow;
     bool m_hourGlass = false;

@@ -69,7 +69,19 @@ void Win32Desktop::showMessage(const std::string& text, const std::string& detai
         messageBox(text, 0);
         return;
     }
-    // A task dialog: the same text and single button, the details folded under its expander.
+    taskDialog(text, details, {});
+}
+
+bool Win32Desktop::showMessageOffering(const std::string& text, const std::string& details, const std::string& offer)
+{
+    return taskDialog(text, details, offer);
+}
+
+bool Win32Desktop::taskDialog(const std::string& text, const std::string& details, const std::string& offer)
+{
+    // A task dialog: the same text and button, the details folded under its expander, and the
+    // offer as a button of its own beside Aceptar (the keyboard reaches it with Tab or Alt+A).
+    constexpr int kOfferButton = 100;
     const std::wstring title = wideFromUtf8(kApplicationTitle);
     const std::wstring content = wideFromUtf8(text);
     std::wstring expanded = wideFromUtf8(details);
@@ -77,18 +89,29 @@ void Win32Desktop::showMessage(const std::string& text, const std::string& detai
         expanded.pop_back();
     const std::wstring showDetails = L"Ver detalles";
     const std::wstring hideDetails = L"Ocultar detalles";
+    const std::wstring offerText = L"&" + wideFromUtf8(offer);
+    const TASKDIALOG_BUTTON offerButton {kOfferButton, offerText.c_str()};
     TASKDIALOGCONFIG config {};
     config.cbSize = sizeof config;
     config.hwndParent = owner();
     config.dwFlags = TDF_EXPAND_FOOTER_AREA | TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
     config.dwCommonButtons = TDCBF_OK_BUTTON;
+    if (!offer.empty()) {
+        config.cButtons = 1;
+        config.pButtons = &offerButton;
+        config.nDefaultButton = IDOK;
+    }
     config.pszWindowTitle = title.c_str();
     config.pszContent = content.c_str();
     config.pszExpandedInformation = expanded.c_str();
     config.pszExpandedControlText = hideDetails.c_str();
     config.pszCollapsedControlText = showDetails.c_str();
-    if (FAILED(::TaskDialogIndirect(&config, nullptr, nullptr, nullptr)))
+    int pressed = 0;
+    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
         messageBox(text + "\n\n" + details, 0); // without common controls 6, the details in the box itself
+        return false;
+    }
+    return pressed == kOfferButton;
 }
 
 void Win32Desktop::showFailure(const std::string& text)

@@ -19,6 +19,7 @@ public:
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
     using Desktop::showMessage;
     void showMessage(const std::string& text, const std::string& details) override;
+    bool showMessageOffering(const std::string& text, const std::string& details, const std::string& offer) override;
     void showFailure(const std::string& text) override;
     void setCursor(AppCursor cursor) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
@@ -30,6 +31,8 @@ public:
 private:
     HWND owner() const;
     void messageBox(const std::string& text, UINT icon);
+    // True when the offer's button (when there is one) was pressed.
+    bool taskDialog(const std::string& text, const std::string& details, const std::string& offer);
 
     HWND m_mainWindow = nullptr;
     bool m_hourGlass = false;

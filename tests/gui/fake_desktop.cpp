@@ -34,6 +34,13 @@ void FakeDesktop::showMessage(const std::string& text, const std::string& detail
     messages.push_back({ text, false, details });
 }
 
+bool FakeDesktop::showMessageOffering(const std::string& text, const std::string& details, const std::string& offer)
+{
+    noteVisibility();
+    messages.push_back({ text, false, details, offer });
+    return takeOffers;
+}
+
 void FakeDesktop::showFailure(const std::string& text)
 {
     noteVisibility();

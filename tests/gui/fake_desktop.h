@@ -20,6 +20,7 @@ public:
         std::string text;
         bool failure = false;
         std::string details;
+        std::string offer; // the second button, when there was one
     };
     struct SettingsWrite {
         std::filesystem::path file;
@@ -50,11 +51,13 @@ public:
     bool hostHelpEngine = true; // the system could show the host's help file
     std::vector<std::string> browserUrls; // each address opened in the browser
     bool browserFails = false;
+    bool takeOffers = false; // press the offered button of each message that has one
     int unexpectedDialogs = 0;
 
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
     using Desktop::showMessage;
     void showMessage(const std::string& text, const std::string& details) override;
+    bool showMessageOffering(const std::string& text, const std::string& details, const std::string& offer) override;
     void showFailure(const std::string& text) override;
     void setCursor(AppCursor value) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
