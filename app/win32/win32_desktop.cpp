@@ -11,6 +11,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 #include <shlwapi.h>
+#include <filesystem>
 #include <vector>
 
 namespace enlazio::win32 {
@@ -151,7 +152,7 @@ bool Win32Desktop::canShowHostHelp()
 
 bool Win32Desktop::openInBrowser(const std::string& url)
 {
-    const std::wstring address = wideFromUtf8(url);
+    std::wstring address = wideFromUtf8(url);
     // Given a file:// address, the shell opens the file through the .html association, which
     // takes a path and drops the "#topic". The browser that opens web addresses takes it whole.
     std::wstring browser(MAX_PATH, L'\0');
@@ -159,6 +160,11 @@ bool Win32Desktop::openInBrowser(const std::string& url)
     if (SUCCEEDED(::AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, L"http", L"open", browser.data(),
                                       &length))) {
         browser.resize(length > 0 ? length - 1 : 0);
+        // Wine's winebrowser turns a file:// address into the Unix file's own and loses the whole
+        // address to a "#topic": there the page opens at its start.
+        const std::wstring name = std::filesystem::path(browser).filename().wstring();
+        if (::lstrcmpiW(name.c_str(), L"winebrowser.exe") == 0 && address.starts_with(L"file:"))
+            address = address.substr(0, address.find(L'#'));
         const std::wstring argument = L"\"" + address + L"\"";
         if (reinterpret_cast<INT_PTR>(::ShellExecuteW(owner(), nullptr, browser.c_str(), argument.c_str(), nullptr,
                                                       SW_SHOWNORMAL))

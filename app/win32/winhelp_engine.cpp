@@ -42,23 +42,21 @@ std::wstring fileDescription(const std::wstring& file)
 
 } // namespace
 
-// WinHelpW starts %windir%\winhlp32.exe. Windows 10 and 11 (and Vista to 8.1 until the user
-// installs the engine, update KB917607) ship there a stub whose version resource calls it one
-// ("Windows Winhlp32 Stub") and which only tells the user that the feature is not included.
-// Wine's winhlp32.exe is a working viewer and carries no version resource at all.
+// WinHelpW starts winhlp32.exe, found the way the system finds a program: Windows keeps it in
+// %windir%, Wine in system32. Windows 10 and 11 (and Vista to 8.1 until the user installs the
+// engine, update KB917607) ship there a stub whose version resource calls it one ("Windows
+// Winhlp32 Stub") and which only tells the user that the feature is not included. Wine's
+// winhlp32.exe is a working viewer and carries no version resource at all.
 // Limits: no file means no engine; a file whose description does not name a stub is taken for
 // an engine (a stub described otherwise would still show its message, as before); whether a
 // present engine can read this particular file is not asked.
 bool winHelpEngineInstalled()
 {
-    std::wstring folder(MAX_PATH, L'\0');
-    const UINT length = ::GetWindowsDirectoryW(folder.data(), MAX_PATH);
+    std::wstring engine(MAX_PATH, L'\0');
+    const DWORD length = ::SearchPathW(nullptr, L"winhlp32.exe", nullptr, MAX_PATH, engine.data(), nullptr);
     if (length == 0 || length >= MAX_PATH)
         return false;
-    folder.resize(length);
-    const std::wstring engine = folder + L"\\winhlp32.exe";
-    if (::GetFileAttributesW(engine.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return false;
+    engine.resize(length);
     std::wstring description = fileDescription(engine);
     std::transform(description.begin(), description.end(), description.begin(),
                    [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
