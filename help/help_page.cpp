@@ -38,7 +38,11 @@ std::string fileUrl(const std::filesystem::path& file)
 {
     // "C:/Aularis/..." on Windows, "/usr/share/..." on POSIX, "//server/share/..." for a share.
     const std::u8string generic = file.lexically_normal().generic_u8string();
-    const std::string path(generic.begin(), generic.end());
+    std::string path(generic.begin(), generic.end());
+    // A share (\\server\share\...) whose two leading separators the normalising took for one.
+    const std::u8string native = file.u8string();
+    if (native.starts_with(u8"\\\\") && path.starts_with('/') && !path.starts_with("//"))
+        path.insert(0, 1, '/');
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string url = path.starts_with("//") ? "file:" : path.starts_with('/') ? "file://" : "file:///";
     for (std::size_t i = 0; i < path.size(); ++i) {
