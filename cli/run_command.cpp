@@ -4,13 +4,13 @@
 
 #include "cli/commands.h"
 #include "outcome/error.h"
+#include "help/help_page.h"
 #include "report/run_report.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -149,20 +149,12 @@ int exitStatusOf(const RunOutcome& outcome)
     return outcome.simulated() && !outcome.findings.empty() ? kExitFindings : kExitOk;
 }
 
-// The help page the report's findings link to: ENLAZIO_HELP_URL when set, so that a test
-// gets the same page from both builds.
-std::string reportHelpUrl()
-{
-    const char* url = std::getenv("ENLAZIO_HELP_URL");
-    return url != nullptr ? url : "";
-}
-
 int reportOutcome(const DocumentOptions& options, RunOutcome outcome)
 {
     const int status = exitStatusOf(outcome);
     if (options.report) {
         const ReportContext context{options.commandLine, utf8Path(options.exchange), reportTime(), status,
-                                    reportHelpUrl()};
+                                    helpPageUrl()};
         if (std::optional<Finding> unwritten = writeReport(pathFromUtf8(*options.report), outcome, context))
             outcome.findings.push_back(std::move(*unwritten));
     }
