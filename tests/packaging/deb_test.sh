@@ -133,8 +133,11 @@ for table in ASIGNOMT PROFT AULAT GRUPOST ASIGT DIASHORAST; do
 done
 # And the import of the bundled timetable.
 cp "$examples/SOLUC.DBF" "$work/atemp/"
-run_cli importar "$work/centro/ies_fuente_nueva.xml" --exchange "$work/atemp" >"$work/import.log" ||
-  fail "la importación del ejemplo instalado falló: $(cat "$work/import.log")"
+run_cli importar "$work/centro/ies_fuente_nueva.xml" --exchange "$work/atemp" --informe "$work/informe.html" \
+  >"$work/import.log" || fail "la importación del ejemplo instalado falló: $(cat "$work/import.log")"
+# Its report links each finding to the installed help.
+grep -q 'href="file:///usr/share/enlazio/ayuda/ayuda.html#filas_sin_colocar"' "$work/informe.html" ||
+  fail "el informe del programa instalado no enlaza la ayuda instalada"
 result=$work/centro/ResultadoAulixies_fuente_nueva.xml
 [ -s "$result" ] || fail "la importación no escribió $(basename "$result")"
 # The build's program, on the same tables, writes the same result.
