@@ -4,12 +4,12 @@
 
 #include "cli/commands.h"
 #include "outcome/error.h"
+#include "help/help_page.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -148,17 +148,9 @@ int exitStatusOf(const RunOutcome& outcome)
     return outcome.simulated() && !outcome.findings.empty() ? kExitFindings : kExitOk;
 }
 
-// The help page the report's findings link to: ENLAZIO_HELP_URL when set, so that a test
-// gets the same page from both builds.
-std::string reportHelpUrl()
-{
-    const char* url = std::getenv("ENLAZIO_HELP_URL");
-    return url != nullptr ? url : "";
-}
-
 ReportContext reportContext(const DocumentOptions& options, const RunOutcome& outcome)
 {
-    return {options.commandLine, utf8Path(options.exchange), reportTime(), exitStatusOf(outcome), reportHelpUrl()};
+    return {options.commandLine, utf8Path(options.exchange), reportTime(), exitStatusOf(outcome), helpPageUrl()};
 }
 
 int reportOutcome(const DocumentOptions& options, RunOutcome outcome, PreparedReport* prepared)

@@ -55,7 +55,7 @@ constexpr bool oneRowPerKind()
             if (kFindingKindNames[j].second == kFindingKindNames[i].second)
                 return false;
     }
-    return static_cast<std::size_t>(FindingKind::ReportUnwritten) + 1 == std::size(kFindingKindNames);
+    return kFindingKindCount == std::size(kFindingKindNames);
 }
 static_assert(oneRowPerKind(), "kFindingKindNames: one row per FindingKind, in its order, each name once");
 

@@ -54,6 +54,8 @@ enum class FindingKind : std::uint8_t {
     // The run's report (report/run_report.cpp).
     ReportUnwritten,    // "informe_no_escrito"
 };
+// How many kinds there are: a new kind goes last, before this is taken.
+inline constexpr std::size_t kFindingKindCount = static_cast<std::size_t>(FindingKind::ReportUnwritten) + 1;
 
 // The kind's stable name: "clave_repetida".
 std::string_view findingKindName(FindingKind kind);

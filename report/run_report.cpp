@@ -4,6 +4,7 @@
 
 #include "outcome/counted.h"
 #include "platform/atomic_file.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/user_data.h"
 #include "platform/utf8_path.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <ctime>
 
 namespace fs = std::filesystem;
@@ -178,8 +178,8 @@ constexpr std::array<std::pair<Part, std::string_view>, 3> kParts = {{
 
 std::string reportTime()
 {
-    if (const char* fixed = std::getenv(kReportTimeVariable); fixed != nullptr && *fixed != '\0')
-        return fixed;
+    if (const std::optional<std::string> fixed = platform::environmentVariable(kReportTimeVariable); fixed && !fixed->empty())
+        return *fixed;
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
     char text[32] = "";

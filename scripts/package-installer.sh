@@ -38,7 +38,7 @@ trap 'rm -rf "$stage"' EXIT
 unzip -q "$zip" -d "$stage/zip"
 files=$stage/zip/$name
 [ -d "$files" ] || fail "$zip no tiene la carpeta $name: ¿es de otra versión?"
-for f in enlazio.exe enlazio-cli.exe README.md LICENSE.txt; do
+for f in enlazio.exe enlazio-cli.exe ayuda/ayuda.html README.md LICENSE.txt; do
   [ -f "$files/$f" ] || fail "falta $f en $zip"
 done
 find "$files" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Purpose: after scripts/build-windows.sh, zip enlazio.exe and enlazio-cli.exe with the README and the licences of all it links in.
+# Purpose: after scripts/build-windows.sh, zip enlazio.exe and enlazio-cli.exe with their help, the README and the licences of all it links in.
 #
 # Writes $DIST_DIR/enlazio-<version>-windows-x64.zip (DIST_DIR defaults to dist). BUILD_DIR names another
 # Windows build (default build-windows).
@@ -27,7 +27,8 @@ version=$(sed -nE 's/^[[:space:]]*project[[:space:]]*\([[:space:]]*Enlazio[[:spa
 
 exe=$BUILD_DIR/cli/enlazio-cli.exe
 window_exe=$BUILD_DIR/app/enlazio.exe
-for program in "$exe" "$window_exe"; do
+help_page=$BUILD_DIR/ayuda/ayuda.html
+for program in "$exe" "$window_exe" "$help_page"; do
   [ -f "$program" ] || fail "falta $program: ejecute antes scripts/build-windows.sh"
 done
 # A build configured before the version changed would ship under the wrong name.
@@ -44,12 +45,14 @@ name=enlazio-$version-windows-x64
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 dir=$stage/$name
-mkdir -p "$dir/licencias"
+mkdir -p "$dir/licencias" "$dir/ayuda"
 
 # strip writes a new time stamp into each program's header: SOURCE_DATE_EPOCH's, exported above.
 "$triplet-strip" -o "$dir/enlazio-cli.exe" "$exe"
 "$triplet-strip" -o "$dir/enlazio.exe" "$window_exe"
 cp README.md "$dir/README.md"
+# The tool's own help, where the programs look for it: ayuda\ayuda.html beside them.
+cp "$help_page" "$dir/ayuda/ayuda.html"
 
 if [ -f LICENSE ]; then
   cp LICENSE "$dir/LICENSE.txt"

@@ -41,6 +41,9 @@ public:
     // The same with details the user may unfold (a run's findings, one per line); with none
     // it is exactly the plain message.
     virtual void showMessage(const std::string& text, const std::string& details) = 0;
+    // As showMessage with details, with a second button labelled offer beside the usual one.
+    // True when the user pressed that button, false for the usual one or a dismissed message.
+    virtual bool showMessageOffering(const std::string& text, const std::string& details, const std::string& offer) = 0;
     // The report of a failed run: as showMessage, with the error icon.
     virtual void showFailure(const std::string& text) = 0;
 
@@ -56,6 +59,14 @@ public:
     // Opens a help file named the Windows way ("\BRUNM7\DELPHOS.HLP"). Throws Error when
     // it cannot be shown.
     virtual void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) = 0;
+    // Whether this system has what shows a help file of that kind at all: a working help
+    // engine on Windows, a viewer named by ENLAZIO_HELP_VIEWER elsewhere. The file's own
+    // existence is the form's to check.
+    virtual bool canShowHostHelp() = 0;
+
+    // Opens an address (the tool's own help, a run's report) in the desktop's browser without
+    // waiting for it. False when no browser could be started.
+    virtual bool openInBrowser(const std::string& url) = 0;
 };
 
 } // namespace enlazio

@@ -2,14 +2,18 @@
 // Purpose: module MainForm without a toolkit: the run state, the launch modes, the two runs, closing and help.
 #include "app/form/main_form.h"
 
-#include "app/form/executable_folder.h"
+#include "platform/executable_folder.h"
 #include "export/conversions.h"
+#include "help/help_page.h"
 #include "import/result_document.h"
+#include "report/run_report.h"
 #include "text/codepage.h"
 #include "outcome/error.h"
 #include "text/int_conversion.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
+
+#include <variant>
 
 namespace enlazio {
 
@@ -26,7 +30,7 @@ MainForm::MainForm(Desktop& desktop, FormView& view, std::vector<std::string> ar
 
 std::filesystem::path MainForm::settingsFile()
 {
-    return executableFolder() / kSettingsFileName;
+    return platform::executableFolder() / kSettingsFileName;
 }
 
 void MainForm::FormCreate()
@@ -121,12 +125,49 @@ RunHooks MainForm::cursorHooks()
     return {[this] { m_desktop.setCursor(AppCursor::HourGlass); }, [this] { m_desktop.setCursor(AppCursor::Default); }};
 }
 
+namespace {
+
+// The run's report where the window keeps it: its place, or the finding that says why there is none.
+// Never throws: a report is no reason for a finished run to end otherwise.
+std::variant<std::filesystem::path, Finding> writeWindowReport(const RunOutcome& outcome)
+{
+    const auto unwritten = [](const std::string& why) {
+        return Finding{FindingKind::ReportUnwritten, "", 0, "No se ha escrito el informe: " + why};
+    };
+    try {
+        const std::filesystem::path exchange = exchangeFolder();
+        const std::filesystem::path file = windowReportPath(outcome, exchange);
+        if (file.empty())
+            return unwritten("no hay ninguna carpeta del usuario donde guardarlo");
+        const ReportContext context{outcome.direction == RunDirection::Export ? "Ventana: exportar" : "Ventana: importar",
+                                    utf8Path(exchange), reportTime(), std::nullopt, helpPageUrl()};
+        if (std::optional<Finding> failed = writeReport(file, outcome, context))
+            return *failed;
+        return file;
+    } catch (const std::exception& failure) {
+        return unwritten(failure.what());
+    }
+}
+
+} // namespace
+
 void MainForm::finishRun(const RunOutcome& outcome)
 {
     m_run.Transformado = 1;
+    const std::variant<std::filesystem::path, Finding> report = writeWindowReport(outcome);
+    const std::filesystem::path* written = std::get_if<std::filesystem::path>(&report);
+    std::string details = written ? kReportLine + utf8Path(*written) + "\n" : findingsText({std::get<Finding>(report)});
     // A message box is no place for thousands of lines; enlazio-cli revisar lists them all.
     constexpr std::size_t kShownFindings = 200;
-    m_desktop.showMessage("Proceso finalizado", outcomeDetails(outcome, kShownFindings));
+    details += outcomeDetails(outcome, kShownFindings);
+    // Embedded, the run ends as the host expects: the message, the closing, the code.
+    if (m_run.NumParametros == 2 || written == nullptr) {
+        m_desktop.showMessage("Proceso finalizado", details);
+    } else if (m_desktop.showMessageOffering("Proceso finalizado", details, kOpenReportButton)) {
+        if (!m_desktop.openInBrowser(fileUrl(*written)))
+            m_desktop.showFailure("No se ha podido abrir el navegador para mostrar el informe. El informe está en "
+                                  + utf8Path(*written));
+    }
     if (m_run.NumParametros == 2)
         m_view.closeWindow();
 }
@@ -149,21 +190,45 @@ void MainForm::BImportarClick()
         const std::optional<std::filesystem::path> file = chooseExistingFile(0);
         if (!file)
             return;
-        finishRun(importOutcome(runImport(*file, exchangeFolder(), {}, cursorHooks()), *file, RunMode::Run));
+        ImportOptions options;
+        options.drawTimetable = true; // for the run's report
+        finishRun(importOutcome(runImport(*file, exchangeFolder(), options, cursorHooks()), *file, RunMode::Run));
     });
+}
+
+// The host's help where its file exists and the system can show it (no engine ships with current
+// Windows, nothing opens one on Linux without a viewer); the tool's own page otherwise.
+bool MainForm::hostHelpShown() const
+{
+    return fileExists(resolveWindowsPath(m_helpFile)) && m_desktop.canShowHostHelp();
+}
+
+void MainForm::openOwnHelp(std::string_view anchor)
+{
+    if (!m_desktop.openInBrowser(helpPageUrl(anchor)))
+        m_desktop.showFailure("No se ha podido abrir el navegador para mostrar la ayuda. La ayuda de Enlazio está en "
+                              + utf8Path(helpPageFile()));
 }
 
 void MainForm::Button1Click()
 {
     runFrame([this] {
         m_helpFile = kHelpButtonFile;
-        m_desktop.showHelp(m_helpFile, HelpCommand::Contents, 0);
+        if (hostHelpShown())
+            m_desktop.showHelp(m_helpFile, HelpCommand::Contents, 0);
+        else
+            openOwnHelp({});
     });
 }
 
 void MainForm::helpTopic()
 {
-    runFrame([this] { m_desktop.showHelp(m_helpFile, HelpCommand::Topic, kHelpContext); });
+    runFrame([this] {
+        if (hostHelpShown())
+            m_desktop.showHelp(m_helpFile, HelpCommand::Topic, kHelpContext);
+        else
+            openOwnHelp(kWindowHelpTopic);
+    });
 }
 
 } // namespace enlazio

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace enlazio {
@@ -21,6 +22,10 @@ inline constexpr int kHelpContext = 1;
 inline constexpr char kSettingsFileName[] = "Aularis.ini";
 inline constexpr char kSettingsSection[] = "Transformadores";
 inline constexpr char kSettingsKey[] = "Transformado";
+// The button of "Proceso finalizado" that opens the run's report, stand-alone only.
+inline constexpr char kOpenReportButton[] = "Abrir el informe";
+// The first line of a run's details: where its report is.
+inline constexpr char kReportLine[] = "Informe de la ejecución: ";
 
 // The run state, alive from program start to program end. Kept here and nowhere else;
 // the core receives what it needs as arguments. The document of a run is the core run's own
@@ -72,8 +77,13 @@ private:
     // The cursor through the run: the hourglass while it works, the default once it has finished;
     // a failure leaves it as the run left it.
     RunHooks cursorHooks();
-    // "Proceso finalizado", with the run's changes and findings behind its details when there are any.
+    // "Proceso finalizado", with where the run's report went, then the run's changes and findings,
+    // behind its details; stand-alone, with the offer to open the report.
     void finishRun(const RunOutcome& outcome);
+    // The host's help file when it exists and the system can show it.
+    bool hostHelpShown() const;
+    // The tool's own help page in the browser, at anchor when one is given.
+    void openOwnHelp(std::string_view anchor);
 
     Desktop& m_desktop;
     FormView& m_view;

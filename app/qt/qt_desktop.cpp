@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer.
+// Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer, the browser.
 #include "app/qt/qt_desktop.h"
 
 #include "app/form/ini_file.h"
@@ -7,6 +7,7 @@
 #include "platform/windows_paths.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <QWindow>
 
 namespace enlazio {
@@ -70,7 +72,7 @@ void QtDesktop::activateEmbedded() const
     });
 }
 
-void QtDesktop::runMessageBox(int icon, const QString& text, const QString& details)
+bool QtDesktop::runMessageBox(int icon, const QString& text, const QString& details, const QString& offer)
 {
     QMessageBox box(QMessageBox::Icon(icon), QString::fromUtf8(kApplicationTitle), text, QMessageBox::NoButton,
                     dialogParent());
@@ -89,11 +91,19 @@ void QtDesktop::runMessageBox(int icon, const QString& text, const QString& deta
     }
     QPushButton* accept = box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
     accept->setObjectName(QStringLiteral("Aceptar"));
+    QPushButton* offered = nullptr;
+    if (!offer.isEmpty()) {
+        // Reached with Tab or Alt and its first letter; read by its own words, as Aceptar is.
+        offered = box.addButton(QLatin1Char('&') + offer, QMessageBox::ActionRole);
+        offered->setObjectName(QStringLiteral("Oferta"));
+        offered->setAccessibleName(offer);
+    }
     box.setDefaultButton(accept);
     box.setEscapeButton(accept);
     keepAboveHost(box);
     box.exec();
     activateEmbedded();
+    return offered != nullptr && box.clickedButton() == offered;
 }
 
 bool QtDesktop::executeOpenDialog(OpenDialogSettings& settings)
@@ -134,6 +144,12 @@ void QtDesktop::showMessage(const std::string& text, const std::string& details)
     runMessageBox(QMessageBox::NoIcon, QString::fromStdString(text), QString::fromStdString(details));
 }
 
+bool QtDesktop::showMessageOffering(const std::string& text, const std::string& details, const std::string& offer)
+{
+    return runMessageBox(QMessageBox::NoIcon, QString::fromStdString(text), QString::fromStdString(details),
+                         QString::fromStdString(offer));
+}
+
 void QtDesktop::showFailure(const std::string& text)
 {
     runMessageBox(QMessageBox::Critical, QString::fromStdString(text));
@@ -160,6 +176,17 @@ void QtDesktop::writeProfileInteger(const std::filesystem::path& file, const std
 void QtDesktop::showHelp(const std::string& windowsHelpFile, HelpCommand command, int context)
 {
     openHelp(windowsHelpFile, command, context);
+}
+
+bool QtDesktop::canShowHostHelp()
+{
+    return helpViewerNamed();
+}
+
+bool QtDesktop::openInBrowser(const std::string& url)
+{
+    // Without a desktop of its own Qt hands the address to xdg-open, which picks the user's browser.
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
 }
 
 bool installSpanishTranslations(QCoreApplication& app)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer.
+// Purpose: the desktop layer of the real window: Qt's dialogs, the override cursor, our INI writer, the help viewer, the browser.
 #pragma once
 
 #include "app/form/desktop.h"
@@ -24,18 +24,22 @@ public:
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
     using Desktop::showMessage;
     void showMessage(const std::string& text, const std::string& details) override;
+    bool showMessageOffering(const std::string& text, const std::string& details, const std::string& offer) override;
     void showFailure(const std::string& text) override;
     void setCursor(AppCursor cursor) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
                              std::int32_t value) override;
     void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) override;
+    bool canShowHostHelp() override;
+    bool openInBrowser(const std::string& url) override;
 
 private:
     QWindow* hostWindow() const;
     QWidget* dialogParent() const;
     void keepAboveHost(QWidget& dialog) const;
     void activateEmbedded() const;
-    void runMessageBox(int icon, const QString& text, const QString& details = {});
+    // True when the offer's button (when there is one) was pressed.
+    bool runMessageBox(int icon, const QString& text, const QString& details = {}, const QString& offer = {});
 
     QPointer<QWidget> m_mainWindow;
     bool m_hourGlass = false;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the desktop layer of the Win32 window: the system's open dialog and message boxes, the cursor, WinHelp, our INI writer.
+// Purpose: the desktop layer of the Win32 window: the system's open dialog and message boxes, the cursor, WinHelp, the browser, our INI writer.
 #pragma once
 
 #include "app/form/desktop.h"
@@ -19,15 +19,20 @@ public:
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
     using Desktop::showMessage;
     void showMessage(const std::string& text, const std::string& details) override;
+    bool showMessageOffering(const std::string& text, const std::string& details, const std::string& offer) override;
     void showFailure(const std::string& text) override;
     void setCursor(AppCursor cursor) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
                              std::int32_t value) override;
     void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) override;
+    bool canShowHostHelp() override;
+    bool openInBrowser(const std::string& url) override;
 
 private:
     HWND owner() const;
     void messageBox(const std::string& text, UINT icon);
+    // True when the offer's button (when there is one) was pressed.
+    bool taskDialog(const std::string& text, const std::string& details, const std::string& offer);
 
     HWND m_mainWindow = nullptr;
     bool m_hourGlass = false;

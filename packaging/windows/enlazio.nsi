@@ -3,7 +3,7 @@
 ;
 ; Built by scripts/package-installer.sh, which passes (makensis -INPUTCHARSET UTF8 -D...):
 ;   VERSION    the project's version, x.y.z (from CMakeLists.txt)
-;   STAGE      a folder holding the zip's files (enlazio.exe, enlazio-cli.exe, README.md, LICENSE.txt, licencias/)
+;   STAGE      a folder holding the zip's files (enlazio.exe, enlazio-cli.exe, ayuda/, README.md, LICENSE.txt, licencias/)
 ;   FILES_NSH  an include that defines the macros INSTALL_FILES and REMOVE_FILES for exactly those files
 ;   OUTFILE    the installer to write
 ; Silent: instalador.exe /S /D=C:\Aularis ; desinstalar-enlazio.exe /S

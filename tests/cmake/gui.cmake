@@ -84,11 +84,11 @@ foreach(tool host_window grab_window)
   enlazio_warnings(enlazio_test_${tool})
 endforeach()
 
-foreach(scenario embedded_export embedded_keyboard embedded_unknown_verb host_gone standalone_cancel typed_arguments screenshot)
+foreach(scenario embedded_export embedded_keyboard embedded_unknown_verb help_browser host_gone standalone_cancel typed_arguments screenshot)
   add_test(NAME gui.xvfb.${scenario}
     COMMAND bash ${ENLAZIO_GUI_TEST_DIR}/with_xvfb.sh bash ${ENLAZIO_GUI_TEST_DIR}/${scenario}.sh)
   set_tests_properties(gui.xvfb.${scenario} PROPERTIES
     LABELS gui
     TIMEOUT 90
-    ENVIRONMENT "ENLAZIO_EXE=$<TARGET_FILE:enlazio>;ENLAZIO_TEST_HOST=$<TARGET_FILE:enlazio_test_host_window>;ENLAZIO_TEST_GRAB=$<TARGET_FILE:enlazio_test_grab_window>;ENLAZIO_GUI_DATA=${ENLAZIO_GUI_TEST_DIR}/data;ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out;LC_ALL=C.UTF-8")
+    ENVIRONMENT "ENLAZIO_EXE=$<TARGET_FILE:enlazio>;ENLAZIO_TEST_HOST=$<TARGET_FILE:enlazio_test_host_window>;ENLAZIO_TEST_GRAB=$<TARGET_FILE:enlazio_test_grab_window>;ENLAZIO_GUI_DATA=${ENLAZIO_GUI_TEST_DIR}/data;ENLAZIO_HELP_PAGE=${PROJECT_SOURCE_DIR}/help/ayuda.html;ENLAZIO_TEST_OUT=${CMAKE_CURRENT_BINARY_DIR}/gui-out;LC_ALL=C.UTF-8")
 endforeach()

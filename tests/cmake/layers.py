@@ -23,10 +23,12 @@ ALLOWED = {
     "import": {"platform", "outcome", "text", "dbase", "tables", "xml", "exchange", "export"},
     # The report draws what a run tells; it reads no document and no table itself.
     "report": {"platform", "outcome", "text", "tables"},
-    "app/form": CORE,
-    "app/qt": CORE | {"app/form"},
-    "app/win32": CORE | {"app/form"},
-    "cli": CORE,
+    # The tool's own help page and its address; both front ends open or link it.
+    "help": {"platform", "outcome", "text"},
+    "app/form": CORE | {"help"},
+    "app/qt": CORE | {"help", "app/form"},
+    "app/win32": CORE | {"help", "app/form"},
+    "cli": CORE | {"help"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor and writes recorded.
+// Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor, writes and browser addresses recorded.
 #include "fake_desktop.h"
 
 #include "outcome/error.h"
@@ -34,6 +34,13 @@ void FakeDesktop::showMessage(const std::string& text, const std::string& detail
     messages.push_back({ text, false, details });
 }
 
+bool FakeDesktop::showMessageOffering(const std::string& text, const std::string& details, const std::string& offer)
+{
+    noteVisibility();
+    messages.push_back({ text, false, details, offer });
+    return takeOffers;
+}
+
 void FakeDesktop::showFailure(const std::string& text)
 {
     noteVisibility();
@@ -61,6 +68,14 @@ void FakeDesktop::showHelp(const std::string& windowsHelpFile, HelpCommand comma
     if (helpFails)
         throw Error(ErrorCode::FileNotFound, "No se encuentra el archivo de ayuda " + windowsHelpFile);
     helpRequests.push_back({ windowsHelpFile, command, context });
+}
+
+bool FakeDesktop::openInBrowser(const std::string& url)
+{
+    if (browserFails)
+        return false;
+    browserUrls.push_back(url);
+    return true;
 }
 
 std::vector<std::string> FakeDesktop::messageTexts() const

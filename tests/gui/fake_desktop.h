@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor and writes recorded.
+// Purpose: a scripted desktop for the window's tests: dialog answers in, messages, cursor, writes and browser addresses recorded.
 #pragma once
 
 #include "app/form/desktop.h"
@@ -20,6 +20,7 @@ public:
         std::string text;
         bool failure = false;
         std::string details;
+        std::string offer; // the second button, when there was one
     };
     struct SettingsWrite {
         std::filesystem::path file;
@@ -47,16 +48,23 @@ public:
     int failingWrites = 0; // the next writes that fail, as an unwritable file would
     std::vector<HelpRequest> helpRequests;
     bool helpFails = false;
+    bool hostHelpEngine = true; // the system could show the host's help file
+    std::vector<std::string> browserUrls; // each address opened in the browser
+    bool browserFails = false;
+    bool takeOffers = false; // press the offered button of each message that has one
     int unexpectedDialogs = 0;
 
     bool executeOpenDialog(OpenDialogSettings& dialog) override;
     using Desktop::showMessage;
     void showMessage(const std::string& text, const std::string& details) override;
+    bool showMessageOffering(const std::string& text, const std::string& details, const std::string& offer) override;
     void showFailure(const std::string& text) override;
     void setCursor(AppCursor value) override;
     void writeProfileInteger(const std::filesystem::path& file, const std::string& section, const std::string& key,
                              std::int32_t value) override;
     void showHelp(const std::string& windowsHelpFile, HelpCommand command, int context) override;
+    bool canShowHostHelp() override { return hostHelpEngine; }
+    bool openInBrowser(const std::string& url) override;
 
     // Each message's text, a failure's marked with a leading '!'.
     std::vector<std::string> messageTexts() const;

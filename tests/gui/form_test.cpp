@@ -3,6 +3,9 @@
 #include "app/form/main_form.h"
 #include "export/conversions.h"
 #include "fake_desktop.h"
+#include "help/help_page.h"
+#include "platform/user_data.h"
+#include "report/run_report.h"
 #include "exchange/exchange_tables.h"
 #include "dbase/table_writer.h"
 #include "platform/windows_paths.h"
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,6 +105,15 @@ protected:
         writer.close();
     }
     bool tablesWritten() const { return static_cast<bool>(findCaseInsensitive(m_exchange, "PROFT.DBF")); }
+    // A finished run's details after their first line, which names the report the run wrote.
+    static std::string runDetails(const FakeDesktop::Message& message)
+    {
+        const std::size_t end = message.details.find('\n');
+        const std::string first = message.details.substr(0, end);
+        EXPECT_TRUE(first.starts_with(kReportLine)) << message.details;
+        EXPECT_TRUE(fs::is_regular_file(pathFromUtf8(first.substr(std::string_view(kReportLine).size())))) << first;
+        return end == std::string::npos ? std::string() : message.details.substr(end + 1);
+    }
     // The sample with each (from, to) replaced once: a document of its own, beside the sample.
     std::string variantOfSample(const std::string& name,
                                 const std::vector<std::pair<std::string, std::string>>& replacements) const
@@ -300,7 +313,7 @@ TEST_F(FormTest, ImportWritesTheCommandLinesResult)
     window.show();
     window.form.BImportarClick();
     ASSERT_EQ(window.desktop.messageTexts(), std::vector<std::string> { "Proceso finalizado" });
-    EXPECT_EQ(window.desktop.messages[0].details, findingsText(run.findings));
+    EXPECT_EQ(runDetails(window.desktop.messages[0]), findingsText(run.findings));
     std::ifstream written(result, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), expected);
 }
@@ -332,26 +345,93 @@ TEST_F(FormTest, CancelledDialogReusesTheLastFileInEitherDirection)
     EXPECT_EQ(window.form.runState().ArchivoXML, m_document);
 }
 
-TEST_F(FormTest, HelpButtonOpensContentsAndF1TheTopic)
+// The host's help file on the disk for one test, found where the window looks for it: the
+// current drive's root on Windows, drive C:'s mapping elsewhere.
+class HostHelpFile {
+public:
+    explicit HostHelpFile(bool present) : m_before(fs::current_path())
+    {
+        fs::current_path(driveCRoot());
+        m_file = resolveWindowsPath(kHelpButtonFile);
+        fs::remove_all(m_file.parent_path());
+        if (present) {
+            fs::create_directories(m_file.parent_path());
+            std::ofstream(m_file, std::ios::binary) << "?_\x03";
+        }
+    }
+    ~HostHelpFile()
+    {
+        std::error_code ec;
+        fs::remove_all(m_file.parent_path(), ec);
+        fs::current_path(m_before, ec);
+    }
+
+private:
+    fs::path m_before;
+    fs::path m_file;
+};
+
+struct HelpCase {
+    const char* name;
+    bool file;   // \BRUNM7\DELPHOS.HLP exists
+    bool engine; // the system can show it
+};
+
+const HelpCase kHelpCases[] = {
+    { "host_file_and_engine", true, true },
+    { "no_host_file", false, true },
+    { "no_engine", true, false },
+    { "neither", false, false },
+};
+
+class FormHelpTest : public FormTest, public testing::WithParamInterface<HelpCase> {};
+
+TEST_P(FormHelpTest, HelpButtonOpensContentsAndF1TheTopic)
 {
+    const HelpCase& help = GetParam();
+    const HostHelpFile file(help.file);
     Window window({});
+    window.desktop.hostHelpEngine = help.engine;
     window.show();
     window.form.helpTopic();
     window.form.Button1Click();
     window.form.helpTopic();
-    ASSERT_EQ(window.desktop.helpRequests.size(), 3u);
-    EXPECT_EQ(window.desktop.helpRequests[0].file, "\\brunm7\\DELPHOS.HLP");
-    EXPECT_EQ(window.desktop.helpRequests[0].command, HelpCommand::Topic);
-    EXPECT_EQ(window.desktop.helpRequests[0].context, 1);
-    EXPECT_EQ(window.desktop.helpRequests[1].file, "\\BRUNM7\\DELPHOS.HLP");
-    EXPECT_EQ(window.desktop.helpRequests[1].command, HelpCommand::Contents);
-    EXPECT_EQ(window.desktop.helpRequests[2].file, "\\BRUNM7\\DELPHOS.HLP");
-    EXPECT_EQ(window.desktop.helpRequests[2].command, HelpCommand::Topic);
-    window.desktop.helpFails = true;
+    EXPECT_TRUE(window.desktop.messages.empty());
+    if (help.file && help.engine) {
+        // The host's help as before: F1 at topic 1 of the file as set at start, the button its contents.
+        EXPECT_TRUE(window.desktop.browserUrls.empty());
+        ASSERT_EQ(window.desktop.helpRequests.size(), 3u);
+        EXPECT_EQ(window.desktop.helpRequests[0].file, "\\brunm7\\DELPHOS.HLP");
+        EXPECT_EQ(window.desktop.helpRequests[0].command, HelpCommand::Topic);
+        EXPECT_EQ(window.desktop.helpRequests[0].context, 1);
+        EXPECT_EQ(window.desktop.helpRequests[1].file, "\\BRUNM7\\DELPHOS.HLP");
+        EXPECT_EQ(window.desktop.helpRequests[1].command, HelpCommand::Contents);
+        EXPECT_EQ(window.desktop.helpRequests[2].file, "\\BRUNM7\\DELPHOS.HLP");
+        EXPECT_EQ(window.desktop.helpRequests[2].command, HelpCommand::Topic);
+        // A help file that cannot be shown after all is reported.
+        window.desktop.helpFails = true;
+        window.form.Button1Click();
+        ASSERT_EQ(window.desktop.messages.size(), 1u);
+        EXPECT_TRUE(window.desktop.messages[0].failure);
+        return;
+    }
+    // The tool's own page in the browser: F1 at the window's topic, the button at its start.
+    EXPECT_TRUE(window.desktop.helpRequests.empty());
+    const std::string page = helpPageUrl();
+    EXPECT_TRUE(page.starts_with("file:///") && page.ends_with("/ayuda/ayuda.html")) << page;
+    EXPECT_EQ(window.desktop.browserUrls, (std::vector<std::string> { page + "#ventana", page, page + "#ventana" }));
+    // No browser either: the message names the page.
+    window.desktop.browserFails = true;
     window.form.Button1Click();
     ASSERT_EQ(window.desktop.messages.size(), 1u);
     EXPECT_TRUE(window.desktop.messages[0].failure);
+    EXPECT_EQ(window.desktop.messages[0].text,
+              "No se ha podido abrir el navegador para mostrar la ayuda. La ayuda de Enlazio está en "
+                  + utf8Path(helpPageFile()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Help, FormHelpTest, testing::ValuesIn(kHelpCases),
+                         [](const testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FormTest, HostGoneEndsWithoutClosing)
 {
@@ -396,7 +476,7 @@ TEST_F(FormTest, ExportWithFindingsNamesThemBehindTheFinishedMessage)
     EXPECT_EQ(message.text, "Proceso finalizado");
     EXPECT_FALSE(message.failure);
     // In the tables' order, one line each, naming the table, the entry and the values.
-    const std::vector<std::string> lines = linesOf(message.details);
+    const std::vector<std::string> lines = linesOf(runDetails(message));
     ASSERT_EQ(lines.size(), 2u) << message.details;
     EXPECT_TRUE(lines[0].starts_with("ASIGNOMT: entrada 2: ")) << lines[0];
     EXPECT_TRUE(contains(lines[0], "'mat1'") && contains(lines[0], "'MAT1'")) << lines[0];
@@ -429,7 +509,7 @@ TEST_F(FormTest, ExportOverEarlierTablesListsTheChangesFirst)
     window.show();
     ASSERT_EQ(window.desktop.messages.size(), 1u);
     EXPECT_EQ(window.desktop.messages[0].text, "Proceso finalizado");
-    const std::vector<std::string> lines = linesOf(window.desktop.messages[0].details);
+    const std::vector<std::string> lines = linesOf(runDetails(window.desktop.messages[0]));
     const std::vector<std::string> starts = { "Cambios en ASIGNOMT: 0 altas, 1 baja, 0 cambios",
                                               "Cambios en PROFT: 1 alta, 1 baja, 0 cambios",
                                               "ASIGNOMT: baja de COD 'LEN1'",
@@ -446,7 +526,7 @@ TEST_F(FormTest, ExportOverEarlierTablesListsTheChangesFirst)
     EXPECT_TRUE(window.form.isClosed());
 }
 
-TEST_F(FormTest, CleanExportShowsThePlainFinishedMessage)
+TEST_F(FormTest, CleanExportShowsOnlyItsReportBehindTheFinishedMessage)
 {
     Window window({});
     window.desktop.answers.push_back(m_document);
@@ -454,7 +534,7 @@ TEST_F(FormTest, CleanExportShowsThePlainFinishedMessage)
     window.form.BExportarClick();
     ASSERT_EQ(window.desktop.messages.size(), 1u);
     EXPECT_EQ(window.desktop.messages[0].text, "Proceso finalizado");
-    EXPECT_EQ(window.desktop.messages[0].details, "");
+    EXPECT_EQ(runDetails(window.desktop.messages[0]), "");
     EXPECT_TRUE(tablesWritten());
 }
 
@@ -476,7 +556,7 @@ TEST_F(FormTest, ManyFindingsAreCutToTwoHundredLinesAndACount)
     ASSERT_EQ(window.desktop.messages.size(), 1u);
     EXPECT_EQ(window.desktop.messages[0].text, "Proceso finalizado");
     // PROF0 to PROF204 all become 'PROF': every teacher after the first collides, 204 findings.
-    const std::vector<std::string> lines = linesOf(window.desktop.messages[0].details);
+    const std::vector<std::string> lines = linesOf(runDetails(window.desktop.messages[0]));
     ASSERT_EQ(lines.size(), 201u);
     EXPECT_TRUE(std::all_of(lines.begin(), lines.end() - 1, [](const std::string& line) { return line.starts_with("PROFT: "); }));
     EXPECT_EQ(lines.back(), "… y 4 avisos más");
@@ -494,7 +574,7 @@ TEST_F(FormTest, ImportWithAnUnknownRoomNamesItBehindTheFinishedMessage)
     const FakeDesktop::Message& message = window.desktop.messages[0];
     EXPECT_EQ(message.text, "Proceso finalizado");
     EXPECT_FALSE(message.failure);
-    const std::vector<std::string> lines = linesOf(message.details);
+    const std::vector<std::string> lines = linesOf(runDetails(message));
     ASSERT_EQ(lines.size(), 1u) << message.details;
     EXPECT_TRUE(lines[0].starts_with("SOLUC: fila 1 ")) << lines[0];
     EXPECT_TRUE(contains(lines[0], "'Z99'") && contains(lines[0], "AULAT")) << lines[0];
@@ -516,7 +596,7 @@ TEST_F(FormTest, ImportTellsTheDocumentsDriftBeforeItsOtherFindings)
     ASSERT_EQ(window.desktop.messages.size(), 1u);
     const FakeDesktop::Message& message = window.desktop.messages[0];
     EXPECT_EQ(message.text, "Proceso finalizado");
-    const std::vector<std::string> lines = linesOf(message.details);
+    const std::vector<std::string> lines = linesOf(runDetails(message));
     ASSERT_EQ(lines.size(), 2u) << message.details;
     EXPECT_TRUE(lines[0].starts_with("AULAT: fila ")) << lines[0];
     EXPECT_TRUE(contains(lines[0], "'R2B0019' en las tablas y 'R2B0077' en el documento")) << lines[0];
@@ -524,7 +604,7 @@ TEST_F(FormTest, ImportTellsTheDocumentsDriftBeforeItsOtherFindings)
     EXPECT_TRUE(fs::exists(resultPathFor(pathFromUtf8(now))));
 }
 
-TEST_F(FormTest, CleanImportShowsThePlainFinishedMessage)
+TEST_F(FormTest, CleanImportShowsOnlyItsReportBehindTheFinishedMessage)
 {
     runExport(pathFromUtf8(m_document), m_exchange);
     writeSoluc({ { "APG", "MAT1", "A21", "1A" }, { "INR", "LEN1", "A21", "1A" } });
@@ -533,8 +613,154 @@ TEST_F(FormTest, CleanImportShowsThePlainFinishedMessage)
     window.show();
     ASSERT_EQ(window.desktop.messages.size(), 1u);
     EXPECT_EQ(window.desktop.messages[0].text, "Proceso finalizado");
-    EXPECT_EQ(window.desktop.messages[0].details, "");
+    EXPECT_EQ(runDetails(window.desktop.messages[0]), "");
     EXPECT_TRUE(fs::exists(resultPathFor(pathFromUtf8(m_document))));
 }
+
+// The time a report shows and is named by, fixed for one test.
+class FixedReportTime {
+public:
+    FixedReportTime() { set(kTime); }
+    ~FixedReportTime() { set(nullptr); }
+    static constexpr char kTime[] = "14/12/2026 10:42:05";
+
+private:
+    static void set(const char* value)
+    {
+#ifdef _WIN32
+        _putenv_s(kReportTimeVariable, value != nullptr ? value : "");
+#else
+        if (value != nullptr)
+            ::setenv(kReportTimeVariable, value, 1);
+        else
+            ::unsetenv(kReportTimeVariable);
+#endif
+    }
+};
+
+struct ReportCase {
+    const char* name;
+    bool import;
+    bool embedded;
+};
+
+const ReportCase kReportCases[] = {
+    { "stand_alone_export", false, false },
+    { "embedded_export", false, true },
+    { "stand_alone_import", true, false },
+    { "embedded_import", true, true },
+};
+
+class FormReportTest : public FormTest, public testing::WithParamInterface<ReportCase> {
+protected:
+    // An import's beside its result; an export's in the user's data folder, by the time and the document.
+    fs::path expectedReport() const
+    {
+        return GetParam().import ? m_documents / "ResultadoAulixservicio-informe.html"
+                                 : platform::userDataFolder() / "informes" / "exportacion-20261214-104205-servicio.html";
+    }
+    // The case's run, to its end; the offered button pressed whenever there is one.
+    void run(Window& window) const
+    {
+        window.desktop.takeOffers = true;
+        window.desktop.answers.push_back(m_document);
+        window.show();
+        if (!GetParam().embedded) {
+            if (GetParam().import)
+                window.form.BImportarClick();
+            else
+                window.form.BExportarClick();
+        }
+    }
+    std::vector<std::string> arguments() const
+    {
+        if (!GetParam().embedded)
+            return {};
+        return { GetParam().import ? "importar" : "exportar", "1f2e" };
+    }
+    static std::string readAll(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
+    // What every finished run ends with, report or none: the code, the closing, what it wrote.
+    void expectTheRunsOwnEnd(const Window& window, const std::string& result) const
+    {
+        EXPECT_EQ(window.form.runState().Transformado, 1);
+        EXPECT_EQ(window.form.isClosed(), GetParam().embedded);
+        EXPECT_EQ(window.desktop.writtenValues(), GetParam().embedded ? std::vector<std::int32_t> { 1 } : std::vector<std::int32_t> {});
+        EXPECT_TRUE(tablesWritten());
+        if (GetParam().import) {
+            EXPECT_EQ(readAll(resultPathFor(pathFromUtf8(m_document))), result);
+        }
+    }
+    // The result the command line writes from the same tables, for an import.
+    std::string commandLinesResult() const
+    {
+        if (!GetParam().import)
+            return {};
+        runImport(pathFromUtf8(m_document), m_exchange);
+        const fs::path result = resultPathFor(pathFromUtf8(m_document));
+        std::string bytes = readAll(result);
+        fs::remove(result);
+        return bytes;
+    }
+};
+
+TEST_P(FormReportTest, WrittenAfterEveryRunNamedInTheDetailsAndOfferedStandAloneOnly)
+{
+    const FixedReportTime time;
+    if (GetParam().import)
+        prepareImport();
+    const std::string result = commandLinesResult();
+    const fs::path report = expectedReport();
+    fs::remove(report);
+    Window window(arguments());
+    run(window);
+    ASSERT_EQ(window.desktop.messageTexts(), std::vector<std::string> { "Proceso finalizado" });
+    const FakeDesktop::Message& message = window.desktop.messages[0];
+    EXPECT_EQ(message.details.substr(0, message.details.find('\n')), kReportLine + utf8Path(report));
+    const std::string page = readAll(report);
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 200);
+    EXPECT_NE(page.find(GetParam().import ? "Ventana: importar" : "Ventana: exportar"), std::string::npos);
+    EXPECT_NE(page.find(FixedReportTime::kTime), std::string::npos);
+    // The run itself ends as it did before it had a report.
+    expectTheRunsOwnEnd(window, result);
+    if (GetParam().embedded) {
+        // Nothing new stops the host's flow: the one button, no browser.
+        EXPECT_EQ(message.offer, "");
+        EXPECT_TRUE(window.desktop.browserUrls.empty());
+    } else {
+        EXPECT_EQ(message.offer, "Abrir el informe");
+        EXPECT_EQ(window.desktop.browserUrls, std::vector<std::string> { fileUrl(report) });
+    }
+}
+
+TEST_P(FormReportTest, OneThatCannotBeWrittenIsALineOfTheDetailsAndChangesNothingElse)
+{
+    const FixedReportTime time;
+    if (GetParam().import)
+        prepareImport();
+    const std::string result = commandLinesResult();
+    // The report's name taken by a folder.
+    const fs::path report = expectedReport();
+    fs::remove_all(report);
+    fs::create_directories(report / "ocupado");
+    Window window(arguments());
+    run(window);
+    ASSERT_EQ(window.desktop.messageTexts(), std::vector<std::string> { "Proceso finalizado" });
+    const FakeDesktop::Message& message = window.desktop.messages[0];
+    const std::string first = message.details.substr(0, message.details.find('\n'));
+    EXPECT_TRUE(first.starts_with("No se ha escrito el informe " + utf8Path(report) + ": ")) << first;
+    // No report to offer, and the folder is left as it was.
+    EXPECT_EQ(message.offer, "");
+    EXPECT_TRUE(window.desktop.browserUrls.empty());
+    EXPECT_TRUE(fs::is_directory(report / "ocupado"));
+    expectTheRunsOwnEnd(window, result);
+    fs::remove_all(report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, FormReportTest, testing::ValuesIn(kReportCases),
+                         [](const testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/qt/qt_main_form.h"
 #include "export/conversions.h"
 #include "fake_desktop.h"
+#include "help/help_page.h"
 #include "exchange/exchange_tables.h"
 #include "dbase/table_writer.h"
 #include "platform/windows_paths.h"
@@ -432,6 +433,9 @@ void MainFormTest::unwritableSettingsKeepsWindowOpen()
 
 void MainFormTest::help()
 {
+    // The host's help file, which the system can show (the fake says so).
+    fs::create_directories(m_exchange.parent_path() / "BRUNM7");
+    std::ofstream(m_exchange.parent_path() / "BRUNM7" / "DELPHOS.HLP") << "?_\x03";
     FakeDesktop desktop;
     auto form = makeForm(desktop, {});
     form->show();
@@ -460,6 +464,15 @@ void MainFormTest::help()
     QCOMPARE(desktop.messages.size(), size_t(1));
     QVERIFY(desktop.messages[0].failure);
     QVERIFY(form->isVisible());
+
+    // Without the host's file, the tool's own help in the browser: the button its start, F1 the window's topic.
+    fs::remove_all(m_exchange.parent_path() / "BRUNM7");
+    QTest::mouseClick(helpButton, Qt::LeftButton);
+    QTest::keyClick(form->findChild<QPushButton*>("BImportar"), Qt::Key_F1);
+    const std::string page = helpPageUrl();
+    QCOMPARE(desktop.browserUrls, (std::vector<std::string> { page, page + "#ventana" }));
+    QCOMPARE(desktop.helpRequests.size(), size_t(4));
+    QCOMPARE(desktop.messages.size(), size_t(1));
 }
 
 QTEST_MAIN(MainFormTest)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the real window and message box on an X server: a run's findings behind "Proceso finalizado", and none after a clean run.
+// Purpose: the real window and message box on an X server: a run's report and findings behind "Proceso finalizado", and the report opened from it.
 #include "app/qt/qt_desktop.h"
 #include "app/qt/qt_main_form.h"
 #include "platform/windows_paths.h"
@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 
 #include <deque>
 #include <filesystem>
@@ -101,13 +102,15 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void findingsFoldedUnderDetails();
-    void cleanRunShowsThePlainBox();
+    void cleanRunOffersItsReport();
 
 private:
     void exportThrough(const fs::path& document, std::function<void(QWidget*)> checkBox);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     fs::path m_delphos;
+    fs::path m_opened; // where the stand-in opener notes each address
+    QByteArray m_path;
 };
 
 void MessageDetailsTest::initTestCase()
@@ -135,11 +138,20 @@ void MessageDetailsTest::init()
         text.replace(at, std::string(from).size(), to);
     }
     std::ofstream(m_delphos / "avisos.xml", std::ios::binary) << text;
+    // A stand-in for the desktop's opener, first on PATH: Qt finds no desktop of its own here and uses it.
+    const fs::path bin = fs::path(m_dir->path().toStdString()) / "bin";
+    fs::create_directories(bin);
+    m_opened = bin / "abiertos";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" << m_opened.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    m_path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + m_path);
 }
 
 void MessageDetailsTest::cleanup()
 {
     qunsetenv("ENLAZIO_DRIVE_C");
+    qputenv("PATH", m_path);
     m_dir.reset();
 }
 
@@ -171,15 +183,18 @@ void MessageDetailsTest::findingsFoldedUnderDetails()
         QCOMPARE(box->windowTitle(), QString("Enlazio"));
         QCOMPARE(box->text(), QString("Proceso finalizado"));
         QCOMPARE(int(box->icon()), int(QMessageBox::NoIcon));
-        // Its one button, and Qt's own details button beside it, in Spanish.
+        // Its button, the offer to open the report, and Qt's own details button beside them, in Spanish.
         const QStringList buttons = visibleButtons(*box);
-        QCOMPARE(buttons.size(), 2);
-        QCOMPARE(buttons[0], QString("Aceptar"));
-        QVERIFY2(buttons[1].startsWith("Mostrar los detalles"), qPrintable(buttons[1]));
+        QCOMPARE(buttons.size(), 3);
+        QCOMPARE(buttons[0], QString("&Abrir el informe"));
+        QCOMPARE(buttons[1], QString("Aceptar"));
+        QVERIFY2(buttons[2].startsWith("Mostrar los detalles"), qPrintable(buttons[2]));
+        // Where the report is, then the findings.
         const QStringList lines = box->detailedText().split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("PROFT: entrada 2: ") && lines[0].contains("'GARCES'") && lines[0].contains("'GARC'"),
-                 qPrintable(lines[0]));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith("Informe de la ejecución: ") && lines[0].endsWith("-avisos.html"), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("PROFT: entrada 2: ") && lines[1].contains("'GARCES'") && lines[1].contains("'GARC'"),
+                 qPrintable(lines[1]));
 
         // Folded at first; the details button unfolds the findings.
         auto* area = box->findChild<QTextEdit*>();
@@ -189,7 +204,7 @@ void MessageDetailsTest::findingsFoldedUnderDetails()
         QVERIFY(details != nullptr);
         QTest::mouseClick(details, Qt::LeftButton);
         QTRY_VERIFY(area->isVisible());
-        QCOMPARE(area->toPlainText().trimmed(), lines[0]);
+        QCOMPARE(area->toPlainText().trimmed(), lines.join('\n'));
         QVERIFY(area->isReadOnly());
         // Reached by the keyboard too, and named for a screen reader.
         QVERIFY(details->focusPolicy() & Qt::TabFocus);
@@ -209,19 +224,37 @@ void MessageDetailsTest::findingsFoldedUnderDetails()
     });
 }
 
-void MessageDetailsTest::cleanRunShowsThePlainBox()
+void MessageDetailsTest::cleanRunOffersItsReport()
 {
-    exportThrough(m_delphos / "servicio.xml", [](QWidget* modal) {
+    QString report;
+    exportThrough(m_delphos / "servicio.xml", [&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY2(box != nullptr, modal->metaObject()->className());
         QCOMPARE(box->windowTitle(), QString("Enlazio"));
         QCOMPARE(box->text(), QString("Proceso finalizado"));
-        QCOMPARE(visibleButtons(*box), QStringList { "Aceptar" });
-        QCOMPARE(box->detailedText(), QString());
-        QVERIFY(box->findChild<QTextEdit*>() == nullptr);
-        QTest::keyClick(box, Qt::Key_Return); // the default button
+        // Nothing else to tell: the details hold where the report is.
+        const QString details = box->detailedText().trimmed();
+        QVERIFY2(details.startsWith("Informe de la ejecución: ") && !details.contains('\n'), qPrintable(details));
+        report = details.mid(QString("Informe de la ejecución: ").size());
+        QVERIFY2(fs::is_regular_file(report.toStdString()), qPrintable(report));
+        // The offer: reached by Tab, named for a screen reader in its own words, pressed with Alt+A.
+        QPushButton* offer = buttonStartingWith(*box, "&Abrir el informe");
+        QVERIFY(offer != nullptr);
+        QVERIFY(offer->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(offer->accessibleName(), QString("Abrir el informe"));
+        QCOMPARE(box->defaultButton(), buttonStartingWith(*box, "Aceptar"));
+        // The mnemonic is a shortcut of the active window.
+        box->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        QTest::keyClick(box, Qt::Key_A, Qt::AltModifier);
         QTRY_VERIFY(!box->isVisible());
     });
+    // The report in the browser, as a file:// address.
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(m_opened), 10000);
+    std::ifstream in(m_opened);
+    std::string line;
+    std::getline(in, line);
+    QCOMPARE(QString::fromStdString(line), QUrl::fromLocalFile(report).toString(QUrl::FullyEncoded));
 }
 
 QTEST_MAIN(MessageDetailsTest)

@@ -64,6 +64,7 @@ expected_files=(
   usr/share/bash-completion/completions/enlazio-cli
   usr/share/doc/enlazio/changelog.gz
   usr/share/doc/enlazio/copyright
+  usr/share/enlazio/ayuda/ayuda.html
   usr/share/enlazio/ejemplos/SOLUC.DBF
   usr/share/enlazio/ejemplos/ies_fuente_nueva.xml
   usr/share/icons/hicolor/scalable/apps/enlazio.svg
@@ -109,6 +110,8 @@ done
 for program in /usr/bin/enlazio /usr/bin/enlazio-cli; do
   ! ldd "$program" | grep -q 'not found' || fail "$program no encuentra sus bibliotecas"
 done
+# The tool's own help, where the installed programs look for it (../share/enlazio/ayuda beside /usr/bin).
+cmp -s /usr/share/enlazio/ayuda/ayuda.html "$root/help/ayuda.html" || fail "/usr/share/enlazio/ayuda/ayuda.html no es help/ayuda.html"
 
 # The installed command line, in a clean environment, outside the project folder.
 home=$work/home
@@ -130,8 +133,11 @@ for table in ASIGNOMT PROFT AULAT GRUPOST ASIGT DIASHORAST; do
 done
 # And the import of the bundled timetable.
 cp "$examples/SOLUC.DBF" "$work/atemp/"
-run_cli importar "$work/centro/ies_fuente_nueva.xml" --exchange "$work/atemp" >"$work/import.log" ||
-  fail "la importación del ejemplo instalado falló: $(cat "$work/import.log")"
+run_cli importar "$work/centro/ies_fuente_nueva.xml" --exchange "$work/atemp" --informe "$work/informe.html" \
+  >"$work/import.log" || fail "la importación del ejemplo instalado falló: $(cat "$work/import.log")"
+# Its report links each finding to the installed help.
+grep -q 'href="file:///usr/share/enlazio/ayuda/ayuda.html#filas_sin_colocar"' "$work/informe.html" ||
+  fail "el informe del programa instalado no enlaza la ayuda instalada"
 result=$work/centro/ResultadoAulixies_fuente_nueva.xml
 [ -s "$result" ] || fail "la importación no escribió $(basename "$result")"
 # The build's program, on the same tables, writes the same result.

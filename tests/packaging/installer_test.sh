@@ -55,6 +55,9 @@ uninstaller=desinstalar-enlazio.exe
   (cd "$zipped" && find . -type f | sed 's|^\./||')
   echo "$uninstaller"
 } | LC_ALL=C sort >"$work/expected"
+# The tool's own help, where the installed programs look for it.
+grep -qx 'ayuda/ayuda.html' "$work/expected" || fail "$zip no trae la ayuda ayuda/ayuda.html"
+cmp -s "$zipped/ayuda/ayuda.html" "$root/help/ayuda.html" || fail "la ayuda del zip no es help/ayuda.html"
 
 # A fresh prefix of our own; no menu entries for the Linux desktop from the Start-menu shortcut.
 prefix=$BUILD_DIR/wineprefix-installer
@@ -133,6 +136,7 @@ check_removed() { # none of the installed files is left
     [ ! -e "$unix/$f" ] || fail "$1\\$f sigue ahí tras desinstalar"
   done <"$work/expected"
   [ ! -e "$unix/licencias" ] || fail "$1\\licencias sigue ahí tras desinstalar"
+  [ ! -e "$unix/ayuda" ] || fail "$1\\ayuda sigue ahí tras desinstalar"
 }
 
 # The installer takes /D= unquoted and last, spaces and all, as a Windows command line gives it; wine

@@ -7,6 +7,7 @@
 //   ANSWER   the path typed into the open dialog, or "-" to cancel it
 //   salir    once a message has been answered and the window has stayed, press its Salir button
 //   tecla    the same moment, Return from the keyboard instead, pressing whatever button has the focus
+//   abrir    as salir, but "Proceso finalizado" is answered with Alt+A from the keyboard (its "Abrir el informe")
 // Prints what it saw, one "name=value" per line: child (the tool's window was a borderless child
 // of ours while it ran), dialogs, then for each box titled "Enlazio" message ("!" marks the error
 // icon) and buttons (their texts, "|" between them) and, for a task dialog, expander (its control's
@@ -34,6 +35,7 @@ struct State {
     bool standalone = false;
     bool pressSalir = false;
     bool byKey = false; // Return pressed where the focus is, instead of Salir's message
+    bool openReport = false; // "Proceso finalizado" answered with Alt+A
     bool childSeen = false;
     bool childHadFrame = false;
     bool clicked = false;
@@ -168,6 +170,21 @@ void readBox(HWND box)
                    reinterpret_cast<LPARAM>(parts.expander));
 }
 
+// Alt and a letter, as the system's input: the mnemonic of a button of the active window.
+void pressAlt(WORD letter)
+{
+    INPUT keys[4] {};
+    for (INPUT& key : keys)
+        key.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_MENU;
+    keys[1].ki.wVk = letter;
+    keys[2].ki.wVk = letter;
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_MENU;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(4, keys, sizeof(INPUT));
+}
+
 void readUnfolded(HWND box)
 {
     state.boxReport.push_back("unfolded=" + utf8(windowText(state.expander)));
@@ -176,6 +193,11 @@ void readUnfolded(HWND box)
     if (state.information != nullptr && ::IsWindowVisible(state.information))
         reportLines("details", utf8(windowText(state.information)));
     state.information = nullptr;
+    if (state.openReport && state.messages.back() == "Proceso finalizado") {
+        ::SetForegroundWindow(box);
+        pressAlt('A');
+        return;
+    }
     ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
@@ -329,7 +351,9 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring verb = argv[2];
     state.answer = argv[3];
     state.standalone = verb == L"-";
-    state.pressSalir = argc > 4 && (std::wstring(argv[4]) == L"salir" || std::wstring(argv[4]) == L"tecla");
+    state.pressSalir = argc > 4
+        && (std::wstring(argv[4]) == L"salir" || std::wstring(argv[4]) == L"tecla" || std::wstring(argv[4]) == L"abrir");
+    state.openReport = argc > 4 && std::wstring(argv[4]) == L"abrir";
     state.byKey = argc > 4 && std::wstring(argv[4]) == L"tecla";
     state.ini = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"Aularis.ini";
 

@@ -13,6 +13,7 @@ import os
 import shutil
 import subprocess
 import sys
+import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake"))
 import wine_start  # noqa: E402
@@ -31,6 +32,8 @@ GRAB = os.path.join(LINUX_BUILD, "tests", "enlazio_test_grab_window") if LINUX_B
 DRIVE_C = os.path.join(PREFIX, "drive_c")
 ATEMP = os.path.join(DRIVE_C, "ATEMP")
 SAMPLE = os.path.join(SOURCE, "tests", "gui", "data", "servicio.xml")
+HELP_PAGE = os.path.join(SOURCE, "help", "ayuda.html")
+REPORT_LINE = "Informe de la ejecución: "
 CAPTION = "Exportar e importar datos entre Aularis y Delphos "
 # The records each table gets from the sample.
 TABLES = {"ASIGNOMT": 2, "PROFT": 2, "AULAT": 1, "GRUPOST": 1, "ASIGT": 2, "DIASHORAST": 2}
@@ -64,11 +67,12 @@ def fresh_drive():
 
 
 def install(case, program=EXE):
-    """A copy of enlazio.exe in a folder of its own on drive C:, with an Aularis.ini of Aularis's."""
+    """A copy of enlazio.exe in a folder of its own on drive C:, with an Aularis.ini of Aularis's and the help."""
     folder = os.path.join(DRIVE_C, "enlazio-prueba", case)
     shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
+    os.makedirs(os.path.join(folder, "ayuda"))
     shutil.copyfile(program, os.path.join(folder, "enlazio.exe"))
+    shutil.copyfile(HELP_PAGE, os.path.join(folder, "ayuda", "ayuda.html"))
     with open(os.path.join(folder, "Aularis.ini"), "wb") as ini:
         ini.write(INI.format(7).encode("ascii"))
     return folder, "C:\\enlazio-prueba\\" + case + "\\enlazio.exe"
@@ -113,16 +117,37 @@ def expect(report, case, *, messages, code, ini_code, child=True, dialogs=1):
     check(report["ini"] == INI.format(ini_code), f"{case}: Aularis.ini es\n{report['ini']!r}")
 
 
+def unix_path(windows):
+    """A path on drive C: as this system sees it."""
+    check(windows[:3].upper() == "C:\\", f"{windows} no está en la unidad C:")
+    return os.path.join(DRIVE_C, *windows[3:].split("\\"))
+
+
+def run_report(report, case):
+    """The first line of a finished run's details names its report, which exists; the other lines."""
+    details = report["details"]
+    check(details and details[0].startswith(REPORT_LINE), f"{case}: la primera línea no nombra el informe: {details}")
+    page = details[0][len(REPORT_LINE):]
+    check(os.path.isfile(unix_path(page)), f"{case}: no existe el informe {page}")
+    with open(unix_path(page), "rb") as written:
+        check(written.read(15) == b"<!DOCTYPE html>", f"{case}: {page} no es una página")
+    return page, details[1:]
+
+
 def case_export():
     fresh_drive()
     # A typed name without extension: the dialog adds .xml.
     report = host("export", "EXPORTAR", "C:\\ATEMP\\DELPHOS\\servicio")
     expect(report, "export", messages=["Proceso finalizado"], code=1, ini_code=1)
     check(table_counts() == TABLES, f"export: tablas {table_counts()}")
-    # Without findings, the system's plain message box: one button, nothing to unfold.
+    # Without findings, one button (embedded, no offer) and only the report behind the details:
+    # in the user's data folder, never in the exchange folder.
     check(len(report["buttons"]) == 1 and "|" not in report["buttons"][0] and report["buttons"][0],
           f"export: botones {report['buttons']}")
-    check("expander" not in report and not report["details"], f"export: el cuadro trae detalles: {report}")
+    page, rest = run_report(report, "export")
+    check("\\AppData\\Local\\Enlazio\\informes\\exportacion-" in page and page.endswith("-servicio.html"),
+          f"export: informe en {page}")
+    check(not rest, f"export: el cuadro trae más detalles: {rest}")
 
 
 def case_export_findings():
@@ -137,7 +162,7 @@ def case_export_findings():
     check(report.get("expander") == "Ver detalles", f"export-findings: expansor {report.get('expander')!r}")
     check(report.get("folded") == "1", "export-findings: los detalles no estaban plegados al principio")
     check(report.get("unfolded") == "Ocultar detalles", f"export-findings: expansor abierto {report.get('unfolded')!r}")
-    details = report["details"]
+    _, details = run_report(report, "export-findings")
     check(len(details) == 1 and details[0].startswith("PROFT: entrada 2: ")
           and "'GARCES'" in details[0] and "'GARC'" in details[0], f"export-findings: detalles {details}")
 
@@ -151,9 +176,11 @@ def case_import():
     report = host("import", "IMPORTAR", "C:\\ATEMP\\DELPHOS\\servicio.xml")
     expect(report, "import", messages=["Proceso finalizado"], code=1, ini_code=1)
     # The sample timetable leaves rows unplaced (DIA 0): the import's findings unfold the same way.
-    check(report.get("expander") == "Ver detalles" and report["details"]
-          and all(line.startswith(("SOLUC: ", "PROFT: ")) for line in report["details"]),
-          f"import: detalles {report.get('expander')!r} {report['details']}")
+    page, details = run_report(report, "import")
+    check(page == "C:\\ATEMP\\DELPHOS\\ResultadoAulixservicio-informe.html", f"import: informe en {page}")
+    check(report.get("expander") == "Ver detalles" and details
+          and all(line.startswith(("SOLUC: ", "PROFT: ")) for line in details),
+          f"import: detalles {report.get('expander')!r} {details}")
     result = os.path.join(ATEMP, "DELPHOS", "ResultadoAulixservicio.xml")
     check(os.path.isfile(result), "import: falta ResultadoAulixservicio.xml")
     with open(result, "rb") as document:
@@ -212,6 +239,112 @@ def case_screenshot():
         tool.wait()
 
 
+def set_browser():
+    """A stand-in for the desktop's browser, which winebrowser starts with the address; returns its log."""
+    script = os.path.join(os.path.dirname(PREFIX), "navegador-prueba")
+    log = script + ".log"
+    with open(script, "w", encoding="utf-8") as stand_in:
+        stand_in.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >>"{log}"\n')
+    os.chmod(script, 0o755)
+    if os.path.exists(log):
+        os.remove(log)
+    subprocess.run([WINE_RUN, "reg", "add", "HKCU\\Software\\Wine\\WineBrowser", "/v", "Browsers", "/t", "REG_SZ",
+                    "/d", script, "/f"], capture_output=True, timeout=120, check=True)
+    return log
+
+
+def opened(log, count):
+    """The addresses the browser was given, once there are count of them (or after 20 s)."""
+    lines = []
+    for _ in range(200):
+        if os.path.exists(log):
+            with open(log, encoding="utf-8") as written:
+                lines = written.read().splitlines()
+            if len(lines) >= count:
+                break
+        subprocess.run(["sleep", "0.1"])
+    return lines
+
+
+def names_file(url, path):
+    """A file:// address, as winebrowser hands it to the Unix browser, naming that file."""
+    local = urllib.parse.unquote(url[len("file://"):]) if url.startswith("file://") else ""
+    return bool(local) and os.path.exists(local) and os.path.samefile(local, path)
+
+
+def winhelp_processes():
+    """Wine's help engine running in this prefix: their process ids."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if b"winhlp32.exe" not in cmdline.read().lower():
+                    continue
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if f"WINEPREFIX={PREFIX}".encode() in environ.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            continue
+    return found
+
+
+def case_help():
+    """Without \\BRUNM7\\DELPHOS.HLP, F1 and F1 AYUDA open the tool's help in the browser; with it, WinHelp."""
+    fresh_drive()
+    log = set_browser()
+    shutil.rmtree(os.path.join(DRIVE_C, "BRUNM7"), ignore_errors=True)
+    # Started from C:\, so that \BRUNM7 is on drive C:.
+    tool, window = start_standalone("ayuda", cwd=DRIVE_C)
+    page = os.path.join(DRIVE_C, "enlazio-prueba", "ayuda", "ayuda", "ayuda.html")
+    engines = []
+    try:
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=20)
+        subprocess.run(["xdotool", "key", "F1"], timeout=20)
+        lines = opened(log, 1)
+        # winebrowser opens a file address at the page's start: it has no place for the "#ventana".
+        check(len(lines) == 1 and names_file(lines[0], page), f"ayuda: F1 abrió {lines}, no {page}")
+        # Tab from Salir to F1 AYUDA, and Return.
+        subprocess.run(["xdotool", "key", "Tab", "Return"], timeout=20)
+        lines = opened(log, 2)
+        check(len(lines) == 2 and names_file(lines[1], page), f"ayuda: F1 AYUDA abrió {lines}")
+        check(not winhelp_processes(), "ayuda: WinHelp se abrió sin DELPHOS.HLP")
+        # With the host's file, Wine's engine (a working one) shows it, and no browser opens.
+        os.makedirs(os.path.join(DRIVE_C, "BRUNM7"))
+        with open(os.path.join(DRIVE_C, "BRUNM7", "DELPHOS.HLP"), "wb") as help_file:
+            help_file.write(b"?_\x03\x00")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=20)
+        subprocess.run(["xdotool", "key", "F1"], timeout=20)
+        for _ in range(200):
+            engines = winhelp_processes()
+            if engines:
+                break
+            subprocess.run(["sleep", "0.1"])
+        check(engines, "ayuda: F1 con DELPHOS.HLP no abrió WinHelp")
+        check(len(opened(log, 3)) == 2, f"ayuda: con DELPHOS.HLP se abrió el navegador: {opened(log, 3)}")
+    finally:
+        for pid in engines:
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
+        shutil.rmtree(os.path.join(DRIVE_C, "BRUNM7"), ignore_errors=True)
+        tool.kill()
+        tool.wait()
+
+
+def case_report_offer():
+    """Stand-alone, "Proceso finalizado" offers the report: Alt+A opens it in the browser."""
+    fresh_drive()
+    log = set_browser()
+    report = host("informe", "-", "C:\\ATEMP\\DELPHOS\\servicio.xml", "abrir")
+    expect(report, "informe", messages=["Proceso finalizado"], code=7, ini_code=7, child=False)
+    check("&Abrir el informe" in report["buttons"][0].split("|"), f"informe: botones {report['buttons']}")
+    page, _ = run_report(report, "informe")
+    lines = opened(log, 1)
+    check(len(lines) == 1 and names_file(lines[0], unix_path(page)), f"informe: el navegador abrió {lines}, no {page}")
+    check(report.get("stayed_open") == "1", "informe: la ventana independiente no se ha quedado abierta")
+
+
 # What a screen reader reads, in order: role (ROLE_SYSTEM_DIALOG, _STATICTEXT, _PUSHBUTTON) and name.
 READING = [
     (18, "Exportar e importar datos entre Aularis y Delphos"),
@@ -239,10 +372,10 @@ def read_window(mode):
     return out.splitlines()
 
 
-def start_standalone(case, program=EXE):
+def start_standalone(case, program=EXE, cwd=None):
     _, exe = install(case, program)
     tool = subprocess.Popen([WINE_RUN, os.path.join(DRIVE_C, "enlazio-prueba", case, "enlazio.exe")],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
     found = subprocess.run(["timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name",
                             f"^{CAPTION}$"], capture_output=True, text=True)
     window = found.stdout.split()[0] if found.stdout.split() else ""
@@ -387,7 +520,8 @@ def case_high_contrast():
     check("#ff0000" in plain[7].split(","), f"sin contraste: la versión no es roja {plain[7]}")
 
 
-CASES = [case_export, case_export_findings, case_import, case_missing, case_failure, case_standalone_cancel, case_screenshot,
+CASES = [case_export, case_export_findings, case_import, case_missing, case_failure, case_standalone_cancel, case_help,
+         case_report_offer, case_screenshot,
          case_high_contrast, case_screen_reader, case_scaled]
 
 

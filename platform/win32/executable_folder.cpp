@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the folder of the running program on Windows, from GetModuleFileNameW.
-#include "app/form/executable_folder.h"
+// Purpose: where the running program lies on Windows: its folder from GetModuleFileNameW, its data beside it.
+#include "platform/executable_folder.h"
 
 #include <string>
 #include <windows.h>
 
-namespace enlazio {
+namespace enlazio::platform {
 
 std::filesystem::path executableFolder()
 {
@@ -24,4 +24,9 @@ std::filesystem::path executableFolder()
     return std::filesystem::path(name).parent_path();
 }
 
-} // namespace enlazio
+std::filesystem::path installedDataFolder()
+{
+    return executableFolder();
+}
+
+} // namespace enlazio::platform
