@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 # Purpose: the fault sweep: each file operation of a command failed in turn, and the process ended at each, with what every stop must leave checked.
-"""Usage: sweep_cli.py COMMAND [--solo-errores] [--seguir]
+"""Usage: sweep_cli.py COMMAND [--solo-errores] [--seguir] [--cortes=K [--semilla=S]]
 
 COMMAND: exportar, importar, restaurar, ini (the window's Aularis.ini write), revisar (revisar
 and both --simular). ENLAZIO_FALLOS is the enlazio-fallos program, ENLAZIO_SOURCE_DIR the
@@ -17,6 +17,12 @@ nothing else changed; the copies folder lists only complete copies of the tables
 run, and restaurar of the newest gives them back; nothing is left beside them (after a crash a
 hidden work file may stay); and a run right after finishes, leaving the complete result and
 nothing of the stopped run behind. The reading commands must only read, and change nothing.
+
+--cortes=K cuts the power instead ("corte:N:SEMILLA"): at each N the process ends and the disk
+is left as a real one could be after the power comes back, what was not synced lost, torn or
+kept. Up to K states per point: the first loses all that was not synced (seed 0), the others
+draw their choices from seed S*1000000 + N*100 + k (S is printed; --semilla=S replays it); a
+point where nothing was left unsynced has the one state, a crash's. The same checks follow.
 """
 import os
 import re
@@ -81,8 +87,10 @@ class Run:
         self.struck = struck.group(2) + " " + struck.group(3) if struck else None
         count = re.search(r"operaciones de archivo: (\d+)", self.err)
         self.operations = int(count.group(1)) if count else None
+        unsynced = re.search(r"corte de luz con la semilla \d+: (\d+) cambios sin sincronizar", self.err)
+        self.unsynced = int(unsynced.group(1)) if unsynced else 0
         self.message = "\n".join(line for line in self.err.splitlines()
-                                 if not line.startswith(("fallo provocado", "operaciones de archivo")))
+                                 if not line.startswith(("fallo provocado", "operaciones de archivo", "corte de luz")))
 
     def __str__(self):
         return f"estado {self.status}\n{self.out}\n{self.err}"
@@ -262,34 +270,49 @@ class Command:
     failures = 0
     point = ""
 
+    states = 1  # per point, for a power cut (--cortes=K)
+    seed = 0  # of the power cuts' choices (--semilla=S)
+    cut_states = 0  # power-cut states tried
+
     def sweep(self, modes=("error", "caida")):
         points = {}
         for mode in modes:
             n = 1
             while True:
+                fault = f"{mode}:{n}:0" if mode == "corte" else f"{mode}:{n}"
                 world = World(os.path.join(self.work, f"{mode}-{n}"))
                 copy_world(self.template, world)
-                run = self.start(world, f"{mode}:{n}")
+                run = self.start(world, fault)
                 if run.struck is None:
-                    expect_done(run, f"{mode}:{n} sin alcanzar la operación")
-                    check(run.operations == n - 1, f"{mode}:{n}: {run.operations} operaciones")
+                    expect_done(run, f"{fault} sin alcanzar la operación")
+                    check(run.operations == n - 1, f"{fault}: {run.operations} operaciones")
                     points[mode] = n - 1
                     shutil.rmtree(world.root)
                     break
-                crashed = mode == "caida"
-                self.point = f"{mode}:{n} ({run.struck})"
-                waiting = len(self.pending)
-                try:
-                    if crashed:
-                        check(run.status == CRASH_STATUS, f"la caída no terminó el proceso: {run}")
-                    self.check_stop(world, run, crashed)
-                except Failure as failure:
-                    self.failed(f"{self.point}: {failure}")
-                if len(self.pending) == waiting:
-                    shutil.rmtree(world.root)
+                self.check_point(world, run, fault, mode != "error")
+                # Other states of the disk where the cut found something not yet synced.
+                for k in range(1, self.states if mode == "corte" and run.unsynced else 1):
+                    fault = f"corte:{n}:{self.seed * 1000000 + n * 100 + k}"
+                    world = World(os.path.join(self.work, f"{mode}-{n}-{k}"))
+                    copy_world(self.template, world)
+                    self.check_point(world, self.start(world, fault), fault, True)
                 n += 1
             self.run_follow_ups()
         return points
+
+    def check_point(self, world, run, fault, crashed):
+        """What a stop at one point must leave; the world kept while its next run waits."""
+        self.point = f"{fault} ({run.struck})"
+        self.cut_states += fault.startswith("corte")
+        waiting = len(self.pending)
+        try:
+            if crashed:
+                check(run.status == CRASH_STATUS, f"la caída no terminó el proceso: {run}")
+            self.check_stop(world, run, crashed)
+        except Failure as failure:
+            self.failed(f"{self.point}: {failure}")
+        if len(self.pending) == waiting:
+            shutil.rmtree(world.root)
 
 
 def table_files(tables):
@@ -402,6 +425,13 @@ class Restaurar(Command):
             if path.startswith(".") or content is None or path.endswith("ORIGEN.TXT"):
                 continue
             check(content == old.get(os.path.basename(path)), f"la copia nueva {path} no es la de antes")
+        # No table is replaced before the copy of the ones it replaces is complete and listed.
+        tables = world.state()["intercambio"]
+        made = {path.split(os.sep)[0] for path in copies if path not in self.before["copias"]
+                and not path.startswith(".") and os.sep in path}
+        replaced = any(tables.get(name) != content for name, content in old.items())
+        check(not replaced or any(all(copies.get(os.path.join(folder, name)) == content for name, content in old.items())
+                                  for folder in made), "tablas cambiadas sin copia de las de antes")
         if done:
             self.expect_clean(world)
         self.follow_up(world)
@@ -468,6 +498,17 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     modes = ("error",) if "--solo-errores" in sys.argv else ("error", "caida")
     Command.keep_going = "--seguir" in sys.argv
+    for option in sys.argv[1:]:
+        if option.startswith("--cortes="):
+            modes = ("corte",)
+            Command.states = int(option.split("=", 1)[1])
+            Command.seed = int(time.time()) % 100000
+    for option in sys.argv[1:]:
+        if option.startswith("--semilla="):
+            Command.seed = int(option.split("=", 1)[1])
+    if modes == ("corte",):
+        print(f"cortes de luz: hasta {Command.states} estados por punto, semilla {Command.seed}"
+              f" (--semilla={Command.seed} los repite)")
     if len(args) != 1:
         print(__doc__)
         return 2
@@ -491,6 +532,7 @@ def main():
             points = command.sweep(modes)
             print(f"{command.name}: {command.operations} puntos de fallo ("
                   + ", ".join(f"{mode} en 1..{count}" for mode, count in points.items())
+                  + (f", {command.cut_states} estados tras el corte" if command.cut_states else "")
                   + f"), {RUNS - started} programas, {time.monotonic() - began:.0f} s"
                   + (f"; Wine no arrancó {UNSTARTED} y se repitieron" if UNSTARTED else ""))
             if command.failures:
