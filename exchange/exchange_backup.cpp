@@ -186,6 +186,15 @@ void pruneBackups(const fs::path& root, const std::tm& dayAgo)
     }
 }
 
+// The creations, removals and renames made in folder reach the disk, or the copy fails.
+template <typename Failed>
+void syncFolder(const fs::path& folder, const Failed& failed)
+{
+    platform::IoError error;
+    if (!platform::fileSystem().syncFolder(folder, error))
+        throw failed(utf8Path(folder) + ": " + error.reason);
+}
+
 fs::path absoluteOr(const fs::path& path)
 {
     std::error_code ec;
@@ -243,9 +252,16 @@ std::optional<fs::path> backupExchangeTables(const fs::path& exchange, const fs:
     const std::tm local = *std::localtime(&seconds);
     const std::string name = formatTime(local, "%Y%m%d-%H%M%S") + "-" + documentLabel(document);
 
+    // The folders made for the copies reach the disk with the copy: a copy the power takes
+    // with its folder is no copy of the tables replaced after it.
+    std::vector<fs::path> made;
+    for (fs::path at = root; at.has_relative_path() && !platform::exists(at); at = at.parent_path())
+        made.push_back(at);
     system.createFolders(root, ec);
     if (ec)
         throw failed(reasonOf(ec));
+    for (const fs::path& folder : made)
+        syncFolder(folder.parent_path(), failed);
     const fs::path partial = root / pathFromUtf8(platform::workFileName(name));
     // Left by this process (a copy within the same second whose removal failed), or by an
     // earlier one of its number where the system tells no start.
@@ -291,6 +307,9 @@ std::optional<fs::path> backupExchangeTables(const fs::path& exchange, const fs:
             else if (attempt >= 100 || !platform::exists(candidate))
                 throw failed(reasonOf(ec));
         }
+        // Its name on the disk before any table is replaced: the tables go only once the copy
+        // of them is there for good.
+        syncFolder(root, failed);
         const std::time_t dayAgo = seconds - 24 * 60 * 60;
         pruneBackups(root, *std::localtime(&dayAgo));
         return complete;
