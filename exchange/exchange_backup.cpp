@@ -179,10 +179,24 @@ void pruneBackups(const fs::path& root, const std::tm& dayAgo)
     const std::vector<Origin> copies = listOrigins(root, failure);
     if (!failure.empty())
         return;
+    // Each goes under a hidden name first, on the disk for good, before its files go: a copy
+    // half removed is never listed. One that cannot go now goes at a later export (or, once
+    // hidden, as one abandoned); the new one is complete.
+    std::vector<fs::path> hidden;
     for (std::size_t i = kBackupsKept; i < copies.size(); ++i) {
-        // A copy that cannot be deleted now goes at a later export; the new one is complete.
+        const fs::path folder = copies[i].info.folder;
+        const fs::path work = root / pathFromUtf8(platform::workFileName(utf8Path(folder.filename())));
+        std::error_code ec;
+        platform::fileSystem().renameFolder(folder, work, ec);
+        if (!ec)
+            hidden.push_back(work);
+    }
+    platform::IoError error;
+    if (hidden.empty() || !platform::fileSystem().syncFolder(root, error))
+        return;
+    for (const fs::path& folder : hidden) {
         std::error_code ignored;
-        platform::fileSystem().removeAll(copies[i].info.folder, ignored);
+        platform::fileSystem().removeAll(folder, ignored);
     }
 }
 
