@@ -321,9 +321,9 @@ public:
     // Windows has no call documented to make a folder's new entries durable: MoveFileEx's
     // MOVEFILE_WRITE_THROUGH covers a rename only, and nothing a creation or a removal.
     // FlushFileBuffers on the folder's own handle (opened for writing, with backup semantics)
-    // commits its metadata on NTFS, ReFS and FAT (the file systems' flush request accepts a
-    // folder); a system that refuses the handle or the flush leaves the folder to its own
-    // schedule, as a network share does.
+    // sends the flush request that commits a handle's metadata, which the driver documentation
+    // admits for folders; a system that refuses the handle or the flush leaves the folder to its
+    // own schedule, as a network share does.
     bool syncFolder(const std::filesystem::path& folder, IoError& error) override
     {
         HANDLE handle = ::CreateFileW(longPath(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
