@@ -158,26 +158,29 @@ def main():
         # One export first, untimed: every timed one then runs over an earlier export's tables
         # of the same size, as the user's do, copying them and comparing them with its own.
         subprocess.run([cli, "exportar", document, "--exchange", folder], check=True, stdout=subprocess.DEVNULL)
-        floor, ours = [], []
+        floor, ours, reported = [], [], []
         for _ in range(runs):
             floor.append(run_timed(["xmllint", "--stream", "--noout", document]))
             ours.append(run_timed([cli, "exportar", document, "--exchange", folder]))
+            reported.append(run_timed([cli, "exportar", document, "--exchange", folder, "--informe",
+                                       folder / "informe.html"]))
         floor_wall, floor_cpu, floor_rss = medians(floor)
         wall, cpu, rss = medians(ours)
         # Each run of ours beside the floor's run just before it: the pairs share the
         # machine's load of the moment, so their ratios vary less than either time.
         ratio = statistics.median(o[0] / f[0] for f, o in zip(floor, ours))
         cpu_ratio = statistics.median(o[1] / f[1] for f, o in zip(floor, ours))
-        export_ok = export_ok and ratio <= 1.2 and rss / 1024 < mb
+        report_ratio = statistics.median(o[0] / f[0] for f, o in zip(floor, reported))
+        export_ok = export_ok and ratio <= 1.2 and report_ratio <= 1.2 and rss / 1024 < mb
         rows.append([encoding, "%.0f" % mb, "%.2f s" % floor_wall, "%.2f s" % wall, "%.2f" % ratio,
-                     "%.2f" % cpu_ratio, "%.0f MB" % (rss / 1024), "%.2f" % (rss / 1024 / mb)])
+                     "%.2f" % cpu_ratio, "%.2f" % report_ratio, "%.0f MB" % (rss / 1024), "%.2f" % (rss / 1024 / mb)])
         if not args.keep:
             document.unlink()
     report.table(["documento", "MB", "xmllint --stream", "exportar", "proporción", "proporción CPU",
-                  "memoria máx.", "memoria / MB"], rows)
+                  "con --informe", "memoria máx.", "memoria / MB"], rows)
     report.note("Objetivo: exportar sobre las tablas de una exportación anterior (copiándolas y comparándolas con "
-                "las nuevas) en 1,2 veces el análisis solo o menos, con memoria por debajo del tamaño del "
-                "documento: %s." % verdict(export_ok))
+                "las nuevas), también con su informe, en 1,2 veces el análisis solo o menos, con memoria por debajo "
+                "del tamaño del documento: %s." % verdict(export_ok))
 
     # ---- the export's parts, in process ----
     report.section("Partes de la exportación, en proceso (Google Benchmark)")
@@ -254,6 +257,35 @@ def main():
                   "memoria / MB resultado"], rows)
     report.note("Objetivo: memoria máxima a 1.000.000 filas de 1,5 veces el resultado o menos: %s."
                 % (verdict(memory_ratio[1000000] <= 1.5) if 1000000 in memory_ratio else "medido con --full"))
+
+    report.section("Importar con su informe (--informe): el horario dibujado por profesor, grupo y aula")
+    rows = []
+    report_ok = True
+    for rows_count in sizes:
+        folder = data / ("informe-%d" % rows_count)
+        subprocess.run([gen, "--out", folder, "--soluc-rows", str(rows_count), "--tables"], check=True,
+                       stdout=subprocess.DEVNULL)
+        document = folder / "documento.xml"
+        page = folder / "informe.html"
+        plain, reported = [], []
+        # Alternated, so that a busy machine weighs on both alike.
+        for _ in range(max(1, runs // 2)):
+            plain.append(run_timed([cli, "importar", document, "--exchange", folder]))
+            reported.append(run_timed([cli, "importar", document, "--exchange", folder, "--informe", page]))
+        wall, _, rss = medians(plain)
+        wall_r, _, rss_r = medians(reported)
+        result_mb = (folder / "ResultadoAulixdocumento.xml").stat().st_size / 1e6
+        ratio = wall_r / wall
+        report_ok = report_ok and ratio <= 1.5 and (rows_count < 1000000 or rss_r / 1024 / result_mb <= 1.5)
+        rows.append(["{:,}".format(rows_count).replace(",", "."), "%.1f MB" % (page.stat().st_size / 1e6),
+                     "%.2f s" % wall, "%.2f s" % wall_r, "%.2f" % ratio, "%.0f MB" % (rss / 1024),
+                     "%.0f MB" % (rss_r / 1024), "%.2f" % (rss_r / 1024 / result_mb)])
+        if not args.keep:
+            shutil.rmtree(folder)
+    report.table(["filas", "informe", "importar", "con informe", "con / sin", "memoria máx.", "con informe",
+                  "memoria / MB resultado"], rows)
+    report.note("Objetivo: con informe, 1,5 veces importar sin él o menos, y la memoria a 1.000.000 filas dentro "
+                "del objetivo de la importación (1,5 veces el resultado): %s." % verdict(report_ok))
 
     # ---- the window ----
     report.section("Ventana: del arranque a la primera presentación (QT_QPA_PLATFORM=offscreen)")

@@ -13,7 +13,7 @@ namespace enlazio::cli {
 namespace {
 
 constexpr const char* kUsage
-    = "uso: enlazio-cli exportar ARCHIVO [--exchange DIR] [--simular] [--json]\n"
+    = "uso: enlazio-cli exportar ARCHIVO [--exchange DIR] [--simular] [--json] [--informe INFORME.html]\n"
       "\n"
       "Reconstruye las seis tablas de intercambio (ASIGNOMT, PROFT, AULAT, GRUPOST, ASIGT,\n"
       "DIASHORAST) a partir del documento de servicio ARCHIVO. Antes guarda una copia de las\n"
@@ -26,6 +26,7 @@ constexpr const char* kUsage
       "  --exchange DIR   carpeta de intercambio (por omisión C:\\ATEMP)\n"
       "  --simular        lo hace todo sin escribir nada: los registros que escribiría y los avisos\n"
       "  --json           el resultado en JSON\n"
+      "  --informe F      escribe además en F una página HTML con lo hecho, los cambios y los avisos\n"
       "  --help           esta ayuda\n"
       "  --version        versión del programa\n"
       "\n"

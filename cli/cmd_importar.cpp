@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kUsage
     = "uso: enlazio-cli importar ARCHIVO [--exchange DIR] [--simular] [--estricto] [--json]\n"
+      "                         [--informe INFORME.html]\n"
       "\n"
       "Lee el horario de SOLUC y las seis tablas de intercambio y escribe, junto a ARCHIVO,\n"
       "el documento de resultado \"ResultadoAulix\" seguido del nombre de ARCHIVO.\n"
@@ -26,6 +27,8 @@ constexpr const char* kUsage
       "  --simular        lo hace todo sin escribir nada: lo que escribiría y los avisos\n"
       "  --estricto       no escribe el resultado si lleva identificadores que ARCHIVO no tiene\n"
       "  --json           el resultado en JSON\n"
+      "  --informe F      escribe además en F una página HTML con lo hecho, los avisos y el horario\n"
+      "                   por profesor, grupo y aula tal como lo llevará el resultado\n"
       "  --help           esta ayuda\n"
       "  --version        versión del programa\n"
       "\n"
@@ -38,10 +41,11 @@ constexpr const char* kUsage
 int cmdImportar(const std::vector<std::string>& args)
 {
     return runOnDocument(
-        "importar", kUsage, args, {"--simular", "--estricto", "--json"},
+        "importar", kUsage, args, {"--simular", "--estricto", "--json", "--informe"},
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
             ImportOptions import;
             import.strict = options.strict;
+            import.drawTimetable = options.report.has_value();
             return reportOutcome(options, importOutcome(options.simulate ? simulateImport(file, exchange, import)
                                                                          : runImport(file, exchange, import),
                                                         file, modeOf(options.simulate)));

@@ -15,7 +15,7 @@ namespace enlazio::cli {
 namespace {
 
 constexpr const char* kUsage
-    = "uso: enlazio-cli revisar ARCHIVO [--exchange DIR] [--importacion] [--json]\n"
+    = "uso: enlazio-cli revisar ARCHIVO [--exchange DIR] [--importacion] [--json] [--informe INFORME.html]\n"
       "\n"
       "Lee el documento de servicio ARCHIVO como lo leería la exportación, sin escribir nada, y\n"
       "avisa de lo que la exportación haría sin decirlo: qué cambiaría en las tablas de la\n"
@@ -32,6 +32,8 @@ constexpr const char* kUsage
       "  --exchange DIR   carpeta de intercambio (por omisión C:\\ATEMP)\n"
       "  --importacion    revisa la importación en vez de la exportación\n"
       "  --json           los avisos en JSON\n"
+      "  --informe F      escribe además los avisos en F, una página HTML (con --importacion,\n"
+      "                   también el horario que llevaría el resultado)\n"
       "  --help           esta ayuda\n"
       "  --version        versión del programa\n"
       "\n"
@@ -43,10 +45,11 @@ constexpr const char* kUsage
 int cmdRevisar(const std::vector<std::string>& args)
 {
     return runOnDocument(
-        "revisar", kUsage, args, {"--json", "--importacion"},
+        "revisar", kUsage, args, {"--json", "--importacion", "--informe"},
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
             const RunOutcome outcome
-                = options.importReview ? importOutcome(simulateImport(file, exchange), file, RunMode::Review)
+                = options.importReview ? importOutcome(simulateImport(file, exchange, {true, false, options.report.has_value()}),
+                                                       file, RunMode::Review)
                                        : exportOutcome(simulateExport(file, exchange), file, RunMode::Review);
             return reportOutcome(options, outcome);
         });

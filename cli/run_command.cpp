@@ -4,11 +4,13 @@
 
 #include "cli/commands.h"
 #include "outcome/error.h"
+#include "report/run_report.h"
 #include "platform/windows_paths.h"
 #include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -93,6 +95,12 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
             options.strict = true;
         } else if (arg == "--importacion" && takes(arg)) {
             options.importReview = true;
+        } else if ((arg == "--informe" || arg.starts_with("--informe=")) && takes("--informe")) {
+            if (arg == "--informe" && i + 1 == args.size())
+                return usageError("falta el archivo tras --informe");
+            options.report = arg == "--informe" ? args[++i] : arg.substr(std::string_view("--informe=").size());
+            if (options.report->empty())
+                return usageError("el archivo de --informe está vacío");
         } else if (arg.size() > 1 && arg.starts_with("-")) {
             return usageError("opción desconocida '" + arg + "'");
         } else if (file) {
@@ -111,8 +119,12 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
         std::fprintf(stderr, "%s\n", kNoSuchFile);
         return kExitNoFile;
     }
+    options.commandLine = "enlazio-cli " + std::string(command);
+    for (const std::string& arg : args)
+        options.commandLine += " " + arg;
+    options.exchange = exchange ? *exchange : exchangeFolder();
     try {
-        return run(document, exchange ? *exchange : exchangeFolder(), options);
+        return run(document, options.exchange, options);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return kExitFailed;
@@ -124,19 +136,39 @@ int runOrSimulate(std::string_view command, const char* usage, const std::vector
                                                  const std::filesystem::path& exchange, bool simulate)>& run)
 {
     return runOnDocument(
-        command, usage, args, {"--simular", "--json"},
+        command, usage, args, {"--simular", "--json", "--informe"},
         [&](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
             return reportOutcome(options, run(file, exchange, options.simulate));
         });
 }
 
-int reportOutcome(const DocumentOptions& options, const RunOutcome& outcome)
+int exitStatusOf(const RunOutcome& outcome)
 {
-    const std::string report = options.json ? outcomeJson(outcome) : outcomeText(outcome);
-    std::fputs(report.c_str(), stdout);
     if (outcome.status == RunStatus::Refused)
         return kExitDrift;
     return outcome.simulated() && !outcome.findings.empty() ? kExitFindings : kExitOk;
+}
+
+// The help page the report's findings link to: ENLAZIO_HELP_URL when set, so that a test
+// gets the same page from both builds.
+std::string reportHelpUrl()
+{
+    const char* url = std::getenv("ENLAZIO_HELP_URL");
+    return url != nullptr ? url : "";
+}
+
+int reportOutcome(const DocumentOptions& options, RunOutcome outcome)
+{
+    const int status = exitStatusOf(outcome);
+    if (options.report) {
+        const ReportContext context{options.commandLine, utf8Path(options.exchange), reportTime(), status,
+                                    reportHelpUrl()};
+        if (std::optional<Finding> unwritten = writeReport(pathFromUtf8(*options.report), outcome, context))
+            outcome.findings.push_back(std::move(*unwritten));
+    }
+    const std::string text = options.json ? outcomeJson(outcome) : outcomeText(outcome);
+    std::fputs(text.c_str(), stdout);
+    return status;
 }
 
 RunMode modeOf(bool simulate)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ struct DocumentOptions {
     bool json = false;     // --json
     bool strict = false;   // --estricto
     bool importReview = false; // --importacion
+    std::optional<std::string> report; // --informe FICHERO.html
+    std::string commandLine; // what ran, as the report names it: "enlazio-cli importar horario.xml --informe x.html"
+    std::filesystem::path exchange; // the folder the run works on
 };
 
 // Parses "FILE [--exchange DIR]" plus the flags in `flags` (also --help, --version), tests
@@ -55,10 +59,14 @@ int runOrSimulate(std::string_view command, const char* usage, const std::vector
                   const std::function<RunOutcome(const std::filesystem::path& file,
                                                  const std::filesystem::path& exchange, bool simulate)>& run);
 
-// The outcome on standard output, as JSON with --json, else as text (outcomeText), and the
-// exit status: 4 when a simulation found anything, 5 when the run was refused (nothing
-// written, for its findings), else 0.
-int reportOutcome(const DocumentOptions& options, const RunOutcome& outcome);
+// The exit status of an outcome: 4 when a simulation found anything, 5 when the run was
+// refused (nothing written, for its findings), else 0.
+int exitStatusOf(const RunOutcome& outcome);
+
+// With --informe, the report written first; then the outcome on standard output, as JSON
+// with --json, else as text (outcomeText), a report that could not be written among its
+// findings; and the exit status (exitStatusOf), which the report never changes.
+int reportOutcome(const DocumentOptions& options, RunOutcome outcome);
 
 // The run's mode for the options given: a simulation with --simular.
 RunMode modeOf(bool simulate);

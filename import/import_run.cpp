@@ -84,7 +84,7 @@ private:
         Planned planned;
         try {
             ImportTables tables;
-            planned.plan.emplace(planResult(tables, m_exchange));
+            planned.plan.emplace(planResult(tables, m_exchange, m_options.drawTimetable));
         } catch (...) {
             planned.failure = std::current_exception();
             return planned;
@@ -145,7 +145,7 @@ private:
     ImportSummary commit(Planned& planned, XmlNode* target)
     {
         ImportSummary summary = summaryOf(*planned.plan, m_file, m_options.checkAgainstDocument ? &m_sections : nullptr,
-                                          m_image ? &*m_image : nullptr);
+                                          *m_document, m_image ? &*m_image : nullptr);
         m_sections = CollectedSections{}; // checked: its memory goes back before the result is written
         // Decided before anything is committed: the early file goes with its owner, the older result stays.
         if (m_options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding)) {

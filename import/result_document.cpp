@@ -197,9 +197,13 @@ ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, ImportSummary s
 }
 
 ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile, const CollectedSections* sections,
-                        ChosenDocumentImage* image)
+                        const ServiceDocument& doc, ChosenDocumentImage* image)
 {
-    ImportSummary summary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size(), false, false, {}};
+    ImportSummary summary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size(), false, false, {}, {}};
+    if (plan.timetable) {
+        plan.timetable->school = doc.inputValue("D_CENTRO");
+        summary.timetable = plan.timetable;
+    }
     if (sections != nullptr)
         summary.findings = image != nullptr ? image->check(plan, *sections) : checkAgainstDocument(plan, *sections);
     summary.findings.insert(summary.findings.end(), plan.findings.begin(), plan.findings.end());
@@ -216,6 +220,7 @@ RunOutcome importOutcome(ImportSummary summary, const std::filesystem::path& fil
     outcome.counts = {{"EMPLEADO", summary.teachers}, {"ACTIVIDAD", summary.activities}};
     outcome.findings = std::move(summary.findings);
     outcome.result = utf8Path(summary.resultPath);
+    outcome.timetable = std::move(summary.timetable);
     return outcome;
 }
 

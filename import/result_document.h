@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace enlazio {
@@ -27,6 +28,8 @@ struct ImportSummary {
     // The check against the chosen document first (isDriftFinding, and its notes), then rows
     // that match nothing, teachers without rows, rows left out.
     std::vector<Finding> findings;
+    // With ImportOptions::drawTimetable, the timetable the result carries, for the report.
+    std::shared_ptr<const Timetable> timetable;
 };
 
 struct ImportOptions {
@@ -35,6 +38,8 @@ struct ImportOptions {
     bool checkAgainstDocument = true;
     // Any of those findings and no result is written (an older one stays): refused.
     bool strict = false;
+    // The timetable drawn as the result will carry it (ImportSummary::timetable), for a report.
+    bool drawTimetable = false;
 };
 
 // Takes the old output part of doc out and returns the element that receives the new
@@ -87,8 +92,10 @@ ImportSummary runImport(const std::filesystem::path& file, const std::filesystem
 RunOutcome importOutcome(ImportSummary summary, const std::filesystem::path& file, RunMode mode);
 
 // The summary of a planned result, with the findings of the check (when sections are given) first;
-// with `image`, the check uses what it imaged while the sections were read.
+// with `image`, the check uses what it imaged while the sections were read. The plan's drawn
+// timetable, if any, goes with it, named by the school of `doc`.
 ImportSummary summaryOf(const ResultPlan& plan, const std::filesystem::path& chosenFile,
-                        const CollectedSections* sections, ChosenDocumentImage* image = nullptr);
+                        const CollectedSections* sections, const ServiceDocument& doc,
+                        ChosenDocumentImage* image = nullptr);
 
 } // namespace enlazio

@@ -3,6 +3,7 @@
 #include "import/result_plan.h"
 
 #include "import/table_lookups.h"
+#include "import/timetable_drawing.h"
 #include "text/codepage.h"
 #include "outcome/counted.h"
 #include "text/day_letters.h"
@@ -122,7 +123,11 @@ private:
 // Everything the teacher loop needs, opened and prepared once per run.
 class Planner {
 public:
-    Planner(ImportTables& tables, const fs::path& exchange) : m_tables(tables), m_exchange(exchange) {}
+    Planner(ImportTables& tables, const fs::path& exchange, bool drawTimetable) : m_tables(tables), m_exchange(exchange)
+    {
+        if (drawTimetable)
+            m_drawing.emplace(tables);
+    }
 
     ResultPlan plan()
     {
@@ -143,11 +148,15 @@ public:
             // A second teacher of the same code walks the same rows again: they were told once.
             const bool again = m_firstTeacherOf.contains(teacherCode);
             m_unmatched.setQuiet(again);
+            if (m_drawing)
+                m_drawing->teacher(teacherRow, teacherCode);
             for (const std::uint32_t row : m_solucRows.rowsOf(teacherCode)) {
                 // Rows Aularis could not place carry day 0; they take no number.
                 if (m_solucDia.integerAt(row) == 0) {
                     if (!again && (unplaced++ == 0 || row < firstUnplaced))
                         firstUnplaced = row;
+                    if (!again && m_drawing)
+                        m_drawing->leftOut(leftOutRow(row, FindingKind::RowsNotPlaced, "DIA 0: sin colocar en el horario"));
                     continue;
                 }
                 m_plan.activities.push_back(activity(row));
@@ -160,6 +169,8 @@ public:
         m_unmatched.appendTo(m_plan.findings);
         solucFindings(unplaced, firstUnplaced);
         listLookedUp();
+        if (m_drawing)
+            m_plan.timetable = m_drawing->take();
         // PROFT's first, then SOLUC's, each by row.
         std::stable_sort(m_plan.findings.begin(), m_plan.findings.end(), [](const Finding& a, const Finding& b) {
             return std::pair(a.table != "PROFT", a.position) < std::pair(b.table != "PROFT", b.position);
@@ -168,6 +179,20 @@ public:
     }
 
 private:
+    // A SOLUC row as the report lists what stays out of the result.
+    Timetable::LeftOut leftOutRow(std::size_t row, FindingKind why, std::string reason)
+    {
+        return {row,
+                m_solucProf.textAt(row),
+                m_solucAsig.textAt(row),
+                m_solucCodgrupo.textAt(row),
+                m_solucAula.textAt(row),
+                m_solucDia.textAt(row),
+                m_solucHora.textAt(row),
+                why,
+                std::move(reason)};
+    }
+
     // Who carries what a looked-up row gave: counted per row, never per activity, so that a
     // million activities cost nothing more than their count.
     struct Use {
@@ -240,8 +265,12 @@ private:
         std::vector<Orphan> orphans;
         try {
             m_solucRows.forEachGroup([&](std::string_view code, std::uint32_t, std::span<const std::uint32_t> rows) {
-                if (!m_firstTeacherOf.contains(std::string(code)))
-                    orphans.push_back({std::string(code), rows.front(), rows.size()});
+                if (m_firstTeacherOf.contains(std::string(code)))
+                    return;
+                orphans.push_back({std::string(code), rows.front(), rows.size()});
+                if (m_drawing)
+                    for (const std::uint32_t row : rows)
+                        m_drawing->leftOut(leftOutRow(row, FindingKind::TeacherUnknown, "el profesor no está en PROFT"));
             });
         } catch (const Error&) {
             return; // a SOLUC without PROF: the walk never needed it, and the findings do not fail for it
@@ -288,7 +317,8 @@ private:
         ResultPlan::Activity a{};
         const std::string_view subject = m_solucAsig.textAt(row, m_subjectScratch);
         a.text[0] = ResultPlan::kDefaultActivityCode;
-        if (auto match = m_subjects.find(subject)) {
+        const std::optional<std::size_t> subjectMatch = m_subjects.find(subject);
+        if (auto match = subjectMatch) {
             if (m_activityCodeOf.empty())
                 m_activityCodeOf.assign(m_tables[Table::Subjects].rowCount(), kNotYet);
             std::uint32_t& code = m_activityCodeOf[*match];
@@ -308,7 +338,8 @@ private:
         std::string key;
         slotKeyOf(m_solucDia.textAt(row, m_dayScratch), m_solucHora.integerAt(row), key);
         a.text[1] = a.text[2] = ResultPlan::kEmpty;
-        if (auto match = m_slots.find(key)) {
+        const std::optional<std::size_t> slotMatch = m_slots.find(key);
+        if (auto match = slotMatch) {
             // Both read before either is written, as the day and the slot code always were.
             if (m_slotDayOf.empty()) {
                 m_slotDayOf.assign(m_tables[Table::Slots].rowCount(), kNotYet);
@@ -333,7 +364,8 @@ private:
 
         const std::string_view room = m_solucAula.textAt(row, m_roomScratch);
         a.text[3] = ResultPlan::kEmpty;
-        if (auto match = m_rooms.find(room)) {
+        const std::optional<std::size_t> roomMatch = m_rooms.find(room);
+        if (auto match = roomMatch) {
             a.text[3] = storeOnce(m_roomIdOf, m_tables[Table::Rooms], *match, m_roomDepcentro);
             use(Table::Rooms, *match, m_tables[Table::Rooms]);
         } else if (!room.empty())
@@ -343,7 +375,8 @@ private:
 
         const std::string_view group = m_solucCodgrupo.textAt(row, m_groupScratch);
         a.text[4] = ResultPlan::kEmpty;
-        if (auto match = m_groups.find(group)) {
+        const std::optional<std::size_t> groupMatch = m_groups.find(group);
+        if (auto match = groupMatch) {
             a.text[4] = storeOnce(m_unitIdOf, m_tables[Table::Groups], *match, m_groupUnidad);
             use(Table::Groups, *match, m_tables[Table::Groups]);
         } else if (!group.empty())
@@ -354,7 +387,8 @@ private:
         // ASIGT is opened only once an activity needs it.
         m_tables[Table::Assignments].open(m_exchange);
         a.text[5] = ResultPlan::kEmpty;
-        if (auto match = m_assignments.find(subject, group)) {
+        const std::optional<std::size_t> assignmentMatch = m_assignments.find(subject, group);
+        if (auto match = assignmentMatch) {
             a.text[5] = storeOnce(m_groupSubjectOf, m_tables[Table::Assignments], *match, m_assignmentMateria);
             use(Table::Assignments, *match, m_tables[Table::Assignments]);
         } else if (!subject.empty() || !group.empty())
@@ -364,6 +398,9 @@ private:
                 return "la asignatura " + quotedText(subject) + " con el grupo " + quotedText(group) + " no está en "
                     + std::string(assignments.name) + ": " + std::string(assignments.unmatched);
             });
+        if (m_drawing)
+            m_drawing->activity(row, {subjectMatch, subject}, {slotMatch, key}, {roomMatch, room}, {groupMatch, group},
+                                assignmentMatch);
         return a;
     }
 
@@ -374,6 +411,7 @@ private:
     std::unordered_map<std::string, std::size_t> m_firstTeacherOf; // teacher code -> its first PROFT row
 
     SolucByTeacher m_solucRows{m_tables[Table::Timetable]};
+    LazyField m_solucProf{m_tables[Table::Timetable], "PROF"};
     LazyField m_solucDia{m_tables[Table::Timetable], "DIA"};
     LazyField m_solucHora{m_tables[Table::Timetable], "HORA"};
     LazyField m_solucAsig{m_tables[Table::Timetable], "ASIG"};
@@ -398,6 +436,7 @@ private:
     std::vector<std::uint32_t> m_activityCodeOf, m_slotDayOf, m_slotCodeOf, m_roomIdOf, m_unitIdOf, m_groupSubjectOf;
     std::size_t m_teacherNumber = 0; // EMPLEADO_n of the teacher being walked
     PerSection<std::vector<Use>> m_uses; // per looked-up table, per row
+    std::optional<TimetableDrawing> m_drawing; // when the report draws the timetable
 };
 
 } // namespace
@@ -415,12 +454,12 @@ std::array<TableComponent, kTableCount> components(std::index_sequence<I...>)
 
 ImportTables::ImportTables() : PerTable<TableComponent>{components(std::make_index_sequence<kTableCount>{})} {}
 
-ResultPlan planResult(ImportTables& tables, const fs::path& exchange)
+ResultPlan planResult(ImportTables& tables, const fs::path& exchange, bool drawTimetable)
 {
     ClosesTables closeAtEnd(tables);
     for (const Table table : kOpenOrder)
         tables[table].open(exchange);
-    Planner planner(tables, exchange);
+    Planner planner(tables, exchange, drawTimetable);
     return planner.plan();
 }
 

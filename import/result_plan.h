@@ -4,11 +4,13 @@
 
 #include "dbase/table_component.h"
 #include "outcome/findings.h"
+#include "outcome/timetable.h"
 #include "tables/table_model.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,12 +65,15 @@ struct ResultPlan {
     // What the walk did without a word: SOLUC rows whose codes match nothing (one finding per
     // code), teachers without rows, rows left out.
     std::vector<Finding> findings;
+    // When asked for, the timetable as the result will carry it, for the run's report.
+    std::shared_ptr<Timetable> timetable;
 };
 
 // Opens the six tables and, at the first activity, ASIGT; walks PROFT and each teacher's
 // SOLUC rows with the lookups the result needs, and closes all seven whatever happens.
 // Fails as writing each value in turn would: Error from the tables (a missing table or
 // field, a DIA that is no integer) or Error(XmlWrite) for the first text XML cannot hold.
-ResultPlan planResult(ImportTables& tables, const std::filesystem::path& exchange);
+// With drawTimetable, the plan also holds the timetable drawn (ResultPlan::timetable).
+ResultPlan planResult(ImportTables& tables, const std::filesystem::path& exchange, bool drawTimetable = false);
 
 } // namespace enlazio

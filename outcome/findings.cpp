@@ -42,6 +42,7 @@ constexpr std::pair<FindingKind, std::string_view> kFindingKindNames[] = {
     {FindingKind::CodeChanged, "codigo_cambiado"},
     {FindingKind::SectionsUnreadable, "secciones_ilegibles"},
     {FindingKind::NoSections, "documento_sin_secciones"},
+    {FindingKind::ReportUnwritten, "informe_no_escrito"},
 };
 
 // Every kind once, in the enumeration's order (a kind is its row's index), and no name twice.
@@ -54,7 +55,7 @@ constexpr bool oneRowPerKind()
             if (kFindingKindNames[j].second == kFindingKindNames[i].second)
                 return false;
     }
-    return static_cast<std::size_t>(FindingKind::NoSections) + 1 == std::size(kFindingKindNames);
+    return static_cast<std::size_t>(FindingKind::ReportUnwritten) + 1 == std::size(kFindingKindNames);
 }
 static_assert(oneRowPerKind(), "kFindingKindNames: one row per FindingKind, in its order, each name once");
 

@@ -51,6 +51,8 @@ enum class FindingKind : std::uint8_t {
     CodeChanged,        // "codigo_cambiado"
     SectionsUnreadable, // "secciones_ilegibles"
     NoSections,         // "documento_sin_secciones"
+    // The run's report (report/run_report.cpp).
+    ReportUnwritten,    // "informe_no_escrito"
 };
 
 // The kind's stable name: "clave_repetida".

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "outcome/findings.h"
+#include "outcome/timetable.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,7 @@ struct RunOutcome {
     std::vector<TableChanges> changes; // an export's, in the exchange folder's tables
     std::vector<Finding> findings;
     std::string result;             // an import's result document, UTF-8
+    std::shared_ptr<const Timetable> timetable; // an import's, when it was asked to draw it
 
     bool simulated() const { return mode != RunMode::Run; }
 };

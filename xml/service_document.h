@@ -143,6 +143,9 @@ public:
     XmlNode* documentElement() const;                     // nullptr without root
     XmlNode* selectSingleChild(XmlNode* parent, std::string_view name) const; // first element child of that name, no namespace; nullptr if none
     void removeChild(XmlNode* parent, XmlNode* child);    // child and its subtree leave the tree
+    // The text, UTF-8 and trimmed, of the first ENTRADAS/entrada under the root whose dato is
+    // `dato` ("D_CENTRO"); "" when there is none.
+    std::string inputValue(std::string_view dato) const;
     XmlNode* createElement(std::string_view name);        // not yet in the tree
     // Texts are Windows-1252, stored literally ('&' and '<' are text, escaped on save).
     // A control character other than tab, line feed and carriage return cannot be written

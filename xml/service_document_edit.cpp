@@ -87,6 +87,28 @@ XmlNode* ServiceDocument::selectSingleChild(XmlNode* parent, std::string_view na
     return nullptr;
 }
 
+std::string ServiceDocument::inputValue(std::string_view dato) const
+{
+    XmlNode* inputs = selectSingleChild(documentElement(), "ENTRADAS");
+    if (inputs == nullptr)
+        return {};
+    for (xmlNodePtr child = toXml(inputs)->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || child->ns != nullptr || nodeName(child) != "entrada")
+            continue;
+        xmlChar* name = xmlGetNoNsProp(child, reinterpret_cast<const xmlChar*>("dato"));
+        const bool named = name != nullptr && std::string_view(reinterpret_cast<const char*>(name)) == dato;
+        xmlFree(name);
+        if (!named)
+            continue;
+        xmlChar* content = xmlNodeGetContent(child);
+        std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
+        xmlFree(content);
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    }
+    return {};
+}
+
 void ServiceDocument::removeChild(XmlNode* parent, XmlNode* child)
 {
     xmlNodePtr element = requireElement(parent, "quitar un nodo");

@@ -6,7 +6,7 @@ import re
 import sys
 
 # What each folder may include besides itself, lowest floor first (docs/arquitectura.md).
-CORE = {"platform", "outcome", "text", "dbase", "tables", "xml", "exchange", "export", "import"}
+CORE = {"platform", "outcome", "text", "dbase", "tables", "xml", "exchange", "export", "import", "report"}
 ALLOWED = {
     "platform": set(),
     "outcome": set(),
@@ -21,6 +21,8 @@ ALLOWED = {
     # The import checks its result against the tables an export of the chosen document would
     # write, so it reads the export's image of them; the export never reads the import.
     "import": {"platform", "outcome", "text", "dbase", "tables", "xml", "exchange", "export"},
+    # The report draws what a run tells; it reads no document and no table itself.
+    "report": {"platform", "outcome", "text", "tables"},
     "app/form": CORE,
     "app/qt": CORE | {"app/form"},
     "app/win32": CORE | {"app/form"},

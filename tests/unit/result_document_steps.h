@@ -17,7 +17,7 @@ inline ImportSummary buildResultDocument(ServiceDocument& doc, const std::filesy
 {
     XmlNode* target = replaceOutputPart(doc, chosenFile);
     const ResultPlan plan = planResult(tables, exchange);
-    return writeResult(doc, target, summaryOf(plan, chosenFile, sections), plan);
+    return writeResult(doc, target, summaryOf(plan, chosenFile, sections, doc), plan);
 }
 
 // The same with every element a node of the tree, saved whole (writeResultAsTree): the
@@ -27,7 +27,7 @@ inline ImportSummary buildResultDocumentAsTree(ServiceDocument& doc, const std::
 {
     XmlNode* target = replaceOutputPart(doc, chosenFile);
     const ResultPlan plan = planResult(tables, exchange);
-    return writeResultAsTree(doc, target, summaryOf(plan, chosenFile, nullptr), plan);
+    return writeResultAsTree(doc, target, summaryOf(plan, chosenFile, nullptr, doc), plan);
 }
 
 } // namespace enlazio

@@ -12,7 +12,7 @@ add_test(NAME windows.imports
     $<TARGET_FILE:enlazio-cli> $<TARGET_FILE:enlazio_unit_tests> $<TARGET_FILE:hold_run_lock>)
 set_tests_properties(windows.imports PROPERTIES LABELS windows)
 
-foreach(case IN ITEMS same_bytes held_tables non_ascii_paths one_run_at_a_time failures copies cambios long_paths)
+foreach(case IN ITEMS same_bytes same_report held_tables non_ascii_paths one_run_at_a_time failures copies cambios long_paths)
   add_test(NAME windows.cli.${case}
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/windows_cli.py ${case})
   set_tests_properties(windows.cli.${case} PROPERTIES

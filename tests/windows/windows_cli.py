@@ -6,7 +6,7 @@
 
 Environment: ENLAZIO_CLI_EXE, ENLAZIO_HOLD_OPEN_EXE, ENLAZIO_HOLD_LOCK_EXE (Windows programs),
 ENLAZIO_LINUX_BUILD (the Linux build tree), ENLAZIO_SOURCE_DIR, ENLAZIO_WINE_RUN (scripts/wine-run.sh).
-Cases: same_bytes, held_tables, non_ascii_paths, one_run_at_a_time, failures, copies, cambios, long_paths.
+Cases: same_bytes, same_report, held_tables, non_ascii_paths, one_run_at_a_time, failures, copies, cambios, long_paths.
 """
 import json
 import os
@@ -179,6 +179,41 @@ def case_same_bytes(work):
         check(reports[0]["avisos"][0]["tipo"] == "profesor_cambiado", f"{' '.join(args)}: {reports[0]['avisos'][:1]}")
         check(reports[0] == reports[1], f"{' '.join(args)}: los avisos difieren:\n{reports[0]}\n{reports[1]}")
     return "tablas, resultado, mostrar, revisar y la deriva de la importación iguales en Linux y Windows"
+
+
+def case_same_report(work):
+    """The report pages of both builds, for the same inputs named the same way, byte for byte."""
+    env = dict(os.environ, ENLAZIO_REPORT_TIME="14/12/2026 10:00:00", ENLAZIO_HELP_URL="ayuda.html")
+    with open(SAMPLE, "rb") as f:
+        drifted = f.read().replace(b'<salida dato="X_EMPLEADO">4815203</salida>',
+                                   b'<salida dato="X_EMPLEADO">9990001</salida>', 1)
+    runs = [("exportar.html", ["exportar", "centro.xml"], 0),
+            ("revisar.html", ["revisar", "centro.xml"], 4),
+            ("importar.html", ["importar", "centro.xml"], 0),
+            ("simular.html", ["importar", "ahora.xml", "--simular"], 4),
+            ("revisar-importacion.html", ["revisar", "ahora.xml", "--importacion"], 4)]
+    pages = {}
+    for build in ("linux", "windows"):
+        folder = os.path.join(work, build)
+        os.makedirs(os.path.join(folder, "ATEMP"))
+        copy(SAMPLE, os.path.join(folder, "centro.xml"))
+        with open(os.path.join(folder, "ahora.xml"), "wb") as f:
+            f.write(drifted)
+        for page, args, status in runs:
+            command = [linux_program("cli/enlazio-cli")] if build == "linux" else [WINE_RUN, CLI_EXE]
+            result = wine_start.run([*command, *args, "--exchange", "ATEMP", "--informe", page], build == "windows",
+                                    cwd=folder, env=env, timeout=300)[0]
+            check(result.returncode == status, f"{build} {page}: estado {result.returncode} {text(result.stderr)}")
+            if page == "exportar.html":
+                copy(SAMPLE_SOLUC, os.path.join(folder, "ATEMP", "SOLUC.DBF"))
+        for page, _, _ in runs:
+            with open(os.path.join(folder, page), "rb") as f:
+                pages[(build, page)] = f.read()
+    for page, _, _ in runs:
+        check(pages[("linux", page)] == pages[("windows", page)], f"{page}: el informe difiere entre Linux y Windows")
+    check(b'data-vista="grupo"' in pages[("linux", "importar.html")] and b"profesor_cambiado" in pages[("linux", "simular.html")],
+          "los informes de la importación no llevan el horario o los avisos")
+    return "los informes de exportar, revisar, importar y sus simulaciones iguales byte a byte en Linux y Windows"
 
 
 def start_holder(args):

@@ -1,0 +1,588 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the timetable an import's result carries, drawn in the report as grids per teacher, group and room.
+#include "report/timetable_grids.h"
+
+#include "tables/table_model.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <map>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace enlazio {
+namespace {
+
+using Index = std::uint32_t;
+constexpr Index kNone = Timetable::kNone;
+
+// Columns are the days DIASHORAST names (DIA), Monday first; rows its slots within a day, by
+// the slot name after its day letter ("L3" is row "3"), in the order of their numbers.
+struct Axes {
+    std::vector<std::string> days, rows;
+    std::vector<std::size_t> rowSlot; // a slot of each row, whose times the row shows
+    std::vector<Index> cellOfSlot;    // per DIASHORAST row: row * days + day
+    std::vector<Index> slotOfCell;    // the slot row of each cell, kNone for a cell no slot has
+    std::vector<std::string> cellOpening; // per DIASHORAST row: its cell's <td> with the day and the slot it gives
+};
+
+std::string dayName(std::string_view day)
+{
+    static constexpr std::array<std::string_view, 7> kNames = {"Lunes", "Martes", "Miércoles", "Jueves",
+                                                               "Viernes", "Sábado", "Domingo"};
+    if (day.size() == 1 && day[0] >= '1' && day[0] <= '7')
+        return std::string(kNames[static_cast<std::size_t>(day[0] - '1')]);
+    return "Día " + std::string(day);
+}
+
+// The slot's name after its day letter (one character, or one UTF-8 sequence).
+std::string rowKeyOf(std::string_view key)
+{
+    std::size_t first = key.empty() ? 0 : 1;
+    while (first < key.size() && (static_cast<unsigned char>(key[first]) & 0xC0) == 0x80)
+        ++first;
+    return std::string(key.substr(first));
+}
+
+// A row's leading number, for the order of rows: "10" after "9".
+long leadingNumber(std::string_view text)
+{
+    long n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && end != text.data() ? n : 1L << 30;
+}
+
+Axes axesOf(const Timetable& t)
+{
+    Axes axes;
+    std::unordered_map<std::string, Index> dayOf, rowOf;
+    for (const Timetable::Slot& slot : t.slots) {
+        if (dayOf.try_emplace(slot.day, 0).second)
+            axes.days.push_back(slot.day);
+        const std::string row = rowKeyOf(slot.key);
+        if (rowOf.try_emplace(row, 0).second)
+            axes.rows.push_back(row);
+    }
+    const auto dayRank = [](const std::string& day) {
+        return day.size() == 1 && day[0] >= '1' && day[0] <= '7' ? day[0] - '0' : 8;
+    };
+    std::stable_sort(axes.days.begin(), axes.days.end(),
+                     [&](const std::string& a, const std::string& b) { return dayRank(a) < dayRank(b); });
+    std::stable_sort(axes.rows.begin(), axes.rows.end(), [](const std::string& a, const std::string& b) {
+        return std::pair(leadingNumber(a), a) < std::pair(leadingNumber(b), b);
+    });
+    for (std::size_t i = 0; i < axes.days.size(); ++i)
+        dayOf[axes.days[i]] = static_cast<Index>(i);
+    for (std::size_t i = 0; i < axes.rows.size(); ++i)
+        rowOf[axes.rows[i]] = static_cast<Index>(i);
+    axes.rowSlot.assign(axes.rows.size(), 0);
+    std::vector<bool> rowTimed(axes.rows.size(), false);
+    axes.slotOfCell.assign(axes.rows.size() * axes.days.size(), kNone);
+    for (std::size_t s = 0; s < t.slots.size(); ++s) {
+        const Index row = rowOf[rowKeyOf(t.slots[s].key)];
+        const Index cell = row * static_cast<Index>(axes.days.size()) + dayOf[t.slots[s].day];
+        axes.cellOfSlot.push_back(cell);
+        if (axes.slotOfCell[cell] == kNone)
+            axes.slotOfCell[cell] = static_cast<Index>(s);
+        axes.cellOpening.push_back("<td data-dia=\"" + htmlText(t.slots[s].day) + "\" data-tramo=\""
+                                   + htmlText(t.slots[s].code) + "\">");
+        if (!rowTimed[row] && (!t.slots[s].from.empty() || !t.slots[s].to.empty())) {
+            axes.rowSlot[row] = s;
+            rowTimed[row] = true;
+        }
+    }
+    return axes;
+}
+
+// Which finding, by its number in the page, each thing an activity takes is touched by.
+class Marks {
+public:
+    Marks(const Timetable& t, const std::vector<Finding>& findings, const std::vector<std::size_t>& numberOf)
+        : m_teacher(t.teachers.size(), 0)
+        , m_subject(t.subjects.size(), 0)
+        , m_room(t.rooms.size(), 0)
+        , m_group(t.groups.size(), 0)
+        , m_unknownSlot(t.unknownSlots.size(), 0)
+        , m_slotRow(t.slots.size(), 0)
+    {
+        // The activity each SOLUC finding names by its row.
+        std::unordered_map<std::size_t, Index> atRow;
+        for (std::size_t i = 0; i < findings.size(); ++i)
+            if (numberOf[i] != 0 && findings[i].table == "SOLUC" && findings[i].position > 0)
+                atRow.emplace(findings[i].position - 1, kNone);
+        for (std::size_t a = 0; a < t.activities.size() && !atRow.empty(); ++a) {
+            auto it = atRow.find(t.activities[a].solucRow);
+            if (it != atRow.end() && it->second == kNone)
+                it->second = static_cast<Index>(a);
+        }
+        for (std::size_t i = 0; i < findings.size(); ++i)
+            if (numberOf[i] != 0)
+                mark(t, findings[i], static_cast<Index>(numberOf[i]), atRow);
+        const auto marked = [](const std::vector<Index>& marks) {
+            return std::any_of(marks.begin(), marks.end(), [](Index n) { return n != 0; });
+        };
+        m_any = marked(m_teacher) || marked(m_subject) || marked(m_room) || marked(m_group) || marked(m_unknownSlot)
+            || marked(m_slotRow) || !m_assignmentRow.empty() || !m_assignmentPair.empty();
+    }
+
+    Index of(const Timetable::Activity& a) const
+    {
+        if (!m_any)
+            return 0;
+        for (const Index n : {m_teacher[a.teacher], at(m_subject, a.subject), at(m_room, a.room), at(m_group, a.group),
+                              a.slot != kNone ? m_slotRow[a.slot] : at(m_unknownSlot, a.unknownSlot)})
+            if (n != 0)
+                return n;
+        if (a.assignmentRow != kNone) {
+            const auto it = m_assignmentRow.find(a.assignmentRow);
+            return it == m_assignmentRow.end() ? 0 : it->second;
+        }
+        const auto it = m_assignmentPair.find({a.subject, a.group});
+        return it == m_assignmentPair.end() ? 0 : it->second;
+    }
+    Index leftOut(const Timetable::LeftOut& row) const
+    {
+        if (row.why == FindingKind::RowsNotPlaced)
+            return m_notPlaced;
+        const auto it = m_unknownTeacher.find(row.teacher);
+        return it == m_unknownTeacher.end() ? 0 : it->second;
+    }
+
+private:
+    static Index at(const std::vector<Index>& marks, Index entry) { return entry == kNone ? 0 : marks[entry]; }
+    static void set(Index& slot, Index n)
+    {
+        if (slot == 0)
+            slot = n;
+    }
+    static void setRow(std::vector<Index>& marks, const std::vector<Timetable::Entry>& entries, std::size_t row, Index n)
+    {
+        for (std::size_t e = 0; e < entries.size(); ++e)
+            if (entries[e].row == row)
+                set(marks[e], n);
+    }
+
+    void mark(const Timetable& t, const Finding& f, Index n, const std::unordered_map<std::size_t, Index>& atRow)
+    {
+        const std::size_t row = f.position - 1;
+        switch (f.kind) {
+        case FindingKind::CodeChanged:
+        case FindingKind::IdentifierUnknown:
+            if (f.table == tableName(Table::Subjects))
+                setRow(m_subject, t.subjects, row, n);
+            else if (f.table == tableName(Table::Rooms))
+                setRow(m_room, t.rooms, row, n);
+            else if (f.table == tableName(Table::Groups))
+                setRow(m_group, t.groups, row, n);
+            else if (f.table == tableName(Table::Slots) && row < m_slotRow.size())
+                set(m_slotRow[row], n);
+            else if (f.table == tableName(Table::Assignments))
+                m_assignmentRow.try_emplace(static_cast<Index>(row), n);
+            return;
+        case FindingKind::TeacherChanged:
+        case FindingKind::EmployeeUnknown:
+            // Named once for every section that carries the same teacher.
+            if (row < t.teachers.size())
+                for (std::size_t s = 0; s < t.teachers.size(); ++s)
+                    if (t.teachers[s].code == t.teachers[row].code)
+                        set(m_teacher[s], n);
+            return;
+        case FindingKind::TeacherRepeated:
+            if (row < t.teachers.size())
+                set(m_teacher[row], n);
+            return;
+        case FindingKind::RowsNotPlaced: set(m_notPlaced, n); return;
+        case FindingKind::TeacherUnknown:
+            for (const Timetable::LeftOut& out : t.leftOut)
+                if (out.solucRow == row)
+                    m_unknownTeacher.try_emplace(out.teacher, n);
+            return;
+        default: break;
+        }
+        if (f.table != "SOLUC")
+            return;
+        const auto it = atRow.find(row);
+        if (it == atRow.end() || it->second == kNone)
+            return;
+        const Timetable::Activity& a = t.activities[it->second];
+        switch (f.kind) {
+        case FindingKind::SubjectUnknown:
+            if (a.subject != kNone)
+                set(m_subject[a.subject], n);
+            break;
+        case FindingKind::RoomUnknown:
+            if (a.room != kNone)
+                set(m_room[a.room], n);
+            break;
+        case FindingKind::GroupUnknown:
+            if (a.group != kNone)
+                set(m_group[a.group], n);
+            break;
+        case FindingKind::SlotUnknown:
+            if (a.unknownSlot != kNone)
+                set(m_unknownSlot[a.unknownSlot], n);
+            break;
+        case FindingKind::AssignmentUnknown: m_assignmentPair.try_emplace({a.subject, a.group}, n); break;
+        default: break;
+        }
+    }
+
+    std::vector<Index> m_teacher, m_subject, m_room, m_group, m_unknownSlot, m_slotRow;
+    std::unordered_map<Index, Index> m_assignmentRow;
+    std::map<std::pair<Index, Index>, Index> m_assignmentPair; // codes ASIGT lacks
+    Index m_notPlaced = 0;
+    std::unordered_map<std::string, Index> m_unknownTeacher; // teacher code -> number
+    bool m_any = false; // any activity marked at all
+};
+
+enum class View { Teacher, Group, Room };
+
+struct ViewWords {
+    std::string_view id, vista, title, one, none;
+};
+constexpr ViewWords kViews[] = {
+    {"profesor", "profesor", "Horarios por profesor", "Profesor", ""},
+    {"grupo", "grupo", "Horarios por grupo", "Grupo", "Sin grupo"},
+    {"aula", "aula", "Horarios por aula", "Aula", "Sin aula"},
+};
+
+class Drawing {
+public:
+    Drawing(PageOut& out, const Timetable& t, const Marks& marks, std::string_view when)
+        : m_out(out), m_t(t), m_marks(marks), m_axes(axesOf(t)), m_when(when)
+    {
+        for (const auto& [entries, escaped] : {std::pair(&t.teachers, &m_teacherCode), std::pair(&t.subjects, &m_subjectCode),
+                                               std::pair(&t.rooms, &m_roomCode), std::pair(&t.groups, &m_groupCode)})
+            for (const Timetable::Entry& e : *entries)
+                escaped->push_back(htmlText(e.code));
+    }
+
+    void draw()
+    {
+        for (const View view : {View::Teacher, View::Group, View::Room})
+            m_buckets[static_cast<std::size_t>(view)] = bucket(view);
+        index();
+        for (const View view : {View::Teacher, View::Group, View::Room})
+            grids(view);
+        withoutSlot();
+        leftOut();
+    }
+
+private:
+    // The grids of a view and the activities of each, in the result's order.
+    struct Buckets {
+        std::vector<Index> start, activities;
+        std::size_t size() const { return start.size() - 1; }
+    };
+
+    std::size_t keyCount(View view) const
+    {
+        switch (view) {
+        case View::Teacher: return m_t.teachers.size();
+        case View::Group: return m_t.groups.size() + 1; // the last for activities without a group
+        case View::Room: return m_t.rooms.size() + 1;
+        }
+        return 0;
+    }
+    Index keyOf(View view, const Timetable::Activity& a) const
+    {
+        switch (view) {
+        case View::Teacher: return a.teacher;
+        case View::Group: return a.group == kNone ? static_cast<Index>(m_t.groups.size()) : a.group;
+        case View::Room: return a.room == kNone ? static_cast<Index>(m_t.rooms.size()) : a.room;
+        }
+        return 0;
+    }
+
+    Buckets bucket(View view) const
+    {
+        Buckets b;
+        b.start.assign(keyCount(view) + 1, 0);
+        for (const Timetable::Activity& a : m_t.activities)
+            ++b.start[keyOf(view, a) + 1];
+        for (std::size_t k = 1; k < b.start.size(); ++k)
+            b.start[k] += b.start[k - 1];
+        std::vector<Index> next(b.start.begin(), b.start.end() - 1);
+        b.activities.resize(m_t.activities.size());
+        for (std::size_t a = 0; a < m_t.activities.size(); ++a)
+            b.activities[next[keyOf(view, m_t.activities[a])]++] = static_cast<Index>(a);
+        return b;
+    }
+
+    // A key's grid is drawn when it has activities, and for every teacher section of the result.
+    bool drawn(View view, std::size_t key) const
+    {
+        const Buckets& b = m_buckets[static_cast<std::size_t>(view)];
+        return view == View::Teacher || b.start[key + 1] > b.start[key];
+    }
+
+    const Timetable::Entry* entryOf(View view, std::size_t key) const
+    {
+        const std::vector<Timetable::Entry>& entries
+            = view == View::Teacher ? m_t.teachers : view == View::Group ? m_t.groups : m_t.rooms;
+        return key < entries.size() ? &entries[key] : nullptr;
+    }
+
+    void name(View view, std::size_t key)
+    {
+        const Timetable::Entry* e = entryOf(view, key);
+        if (e == nullptr) {
+            m_out << kViews[static_cast<std::size_t>(view)].none;
+            return;
+        }
+        m_out.text(e->code);
+        if (!e->name.empty()) {
+            m_out << " · ";
+            m_out.text(e->name);
+        }
+    }
+
+    void index()
+    {
+        m_out << "<nav id=\"indice\" class=\"hoja\" aria-labelledby=\"indice-titulo\">\n<h2 id=\"indice-titulo\">Horarios: índice</h2>\n";
+        for (const View view : {View::Teacher, View::Group, View::Room}) {
+            const ViewWords& words = kViews[static_cast<std::size_t>(view)];
+            m_out << "<h3>" << words.title << "</h3>\n<ul>\n";
+            for (std::size_t key = 0; key < keyCount(view); ++key) {
+                if (!drawn(view, key))
+                    continue;
+                m_out << "<li><a href=\"#" << words.id << "-";
+                m_out.number(key) << "\">";
+                name(view, key);
+                m_out << "</a></li>\n";
+            }
+            m_out << "</ul>\n";
+        }
+        m_out << "</nav>\n";
+    }
+
+    void grids(View view)
+    {
+        const ViewWords& words = kViews[static_cast<std::size_t>(view)];
+        m_out << "<section id=\"horarios-" << words.id << "\" aria-labelledby=\"titulo-" << words.id << "\">\n<h2 id=\"titulo-"
+              << words.id << "\">" << words.title << "</h2>\n";
+        const Buckets& b = m_buckets[static_cast<std::size_t>(view)];
+        for (std::size_t key = 0; key < b.size(); ++key)
+            if (drawn(view, key))
+                grid(view, key, std::span<const Index>(b.activities).subspan(b.start[key], b.start[key + 1] - b.start[key]));
+        m_out << "</section>\n";
+    }
+
+    void grid(View view, std::size_t key, std::span<const Index> activities)
+    {
+        const ViewWords& words = kViews[static_cast<std::size_t>(view)];
+        // Each activity at its cell, in the result's order within the cell.
+        m_placed.clear();
+        for (const Index a : activities)
+            if (m_t.activities[a].slot != kNone)
+                m_placed.emplace_back(m_axes.cellOfSlot[m_t.activities[a].slot], a);
+        std::stable_sort(m_placed.begin(), m_placed.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+
+        const Timetable::Entry* e = entryOf(view, key);
+        m_out << "<div class=\"hoja\">\n<table class=\"horario\" id=\"" << words.id << "-";
+        m_out.number(key) << "\" data-vista=\"" << words.vista << "\" data-clave=\"";
+        if (e != nullptr)
+            m_out.text(e->code);
+        m_out << "\">\n<caption>";
+        if (!m_t.school.empty()) {
+            m_out.text(m_t.school) << " · ";
+        }
+        m_out << words.one << ": ";
+        name(view, key);
+        m_out << " · ";
+        m_out.text(m_when) << "</caption>\n<thead><tr><th scope=\"col\">Tramo</th>";
+        for (const std::string& day : m_axes.days) {
+            m_out << "<th scope=\"col\">";
+            m_out.text(dayName(day)) << "</th>";
+        }
+        m_out << "</tr></thead>\n<tbody>\n";
+        std::size_t next = 0;
+        const std::size_t days = m_axes.days.size();
+        for (std::size_t row = 0; row < m_axes.rows.size(); ++row) {
+            const Timetable::Slot& timed = m_t.slots[m_axes.rowSlot[row]];
+            m_out << "<tr><th scope=\"row\">";
+            m_out.text(m_axes.rows[row]);
+            if (!timed.from.empty() || !timed.to.empty()) {
+                m_out << "<span class=\"horas\">";
+                m_out.text(timed.from) << "–";
+                m_out.text(timed.to) << "</span>";
+            }
+            m_out << "</th>";
+            for (std::size_t day = 0; day < days; ++day) {
+                const Index cell = static_cast<Index>(row * days + day);
+                if (next == m_placed.size() || m_placed[next].first != cell) {
+                    m_out << "<td></td>";
+                    continue;
+                }
+                m_out << m_axes.cellOpening[m_axes.slotOfCell[cell]];
+                for (; next < m_placed.size() && m_placed[next].first == cell; ++next)
+                    activity(view, m_placed[next].second);
+                m_out << "</td>";
+            }
+            m_out << "</tr>\n";
+        }
+        m_out << "</tbody>\n</table>\n";
+        legend(view, activities);
+        m_out << "</div>\n";
+    }
+
+    // "MAT1 · 1A · A12": what the activity is besides the grid's own key.
+    void codes(View view, const Timetable::Activity& a)
+    {
+        const std::string* shown[3] = {a.subject != kNone ? &m_subjectCode[a.subject] : nullptr, nullptr, nullptr};
+        const std::string* teacher = &m_teacherCode[a.teacher];
+        const std::string* group = a.group != kNone ? &m_groupCode[a.group] : nullptr;
+        const std::string* room = a.room != kNone ? &m_roomCode[a.room] : nullptr;
+        shown[1] = view == View::Teacher ? group : teacher;
+        shown[2] = view == View::Room ? group : room;
+        bool first = true;
+        for (const std::string* code : shown) {
+            if (code == nullptr || code->empty())
+                continue;
+            if (!first)
+                m_out << " · ";
+            m_out << *code;
+            first = false;
+        }
+    }
+
+    void mark(Index n)
+    {
+        m_out << " <a class=\"marca\" href=\"#aviso-";
+        m_out.number(n) << "\">⚠ aviso ";
+        m_out.number(n) << "</a>";
+    }
+
+    void activity(View view, Index index)
+    {
+        const Timetable::Activity& a = m_t.activities[index];
+        const Index n = m_marks.of(a);
+        m_out << (n != 0 ? "<div class=\"actividad marcada\" data-actividad=\"" : "<div class=\"actividad\" data-actividad=\"");
+        m_out.number(index) << "\">";
+        codes(view, a);
+        if (n != 0)
+            mark(n);
+        m_out << "</div>";
+    }
+
+    // The codes a grid shows, with their names.
+    void legend(View view, std::span<const Index> activities)
+    {
+        std::vector<Index> subjects, others, rooms;
+        for (const Index index : activities) {
+            const Timetable::Activity& a = m_t.activities[index];
+            if (a.subject != kNone)
+                subjects.push_back(a.subject);
+            others.push_back(view == View::Teacher ? a.group : a.teacher);
+            rooms.push_back(view == View::Room ? a.group : a.room);
+        }
+        m_out << "<ul class=\"leyenda\">";
+        list(subjects, m_t.subjects);
+        list(others, view == View::Teacher ? m_t.groups : m_t.teachers);
+        list(rooms, view == View::Room ? m_t.groups : m_t.rooms);
+        m_out << "</ul>\n";
+    }
+
+    void list(std::vector<Index>& used, const std::vector<Timetable::Entry>& entries)
+    {
+        // Each entry once, in its table's order: a grid's few codes among many activities.
+        ++m_legend;
+        std::vector<Index>& seen = m_seen[&entries];
+        seen.resize(entries.size(), 0);
+        std::size_t kept = 0;
+        for (const Index e : used)
+            if (e != kNone && seen[e] != m_legend) {
+                seen[e] = m_legend;
+                used[kept++] = e;
+            }
+        used.resize(kept);
+        std::sort(used.begin(), used.end());
+        for (const Index e : used) {
+            if (e == kNone || entries[e].code.empty())
+                continue;
+            m_out << "<li><b>";
+            m_out.text(entries[e].code) << "</b> ";
+            if (!entries[e].name.empty())
+                m_out.text(entries[e].name);
+            else if (entries[e].row == Timetable::kNoRow)
+                m_out << "(no está en las tablas)";
+            m_out << "</li>";
+        }
+    }
+
+    void withoutSlot()
+    {
+        bool opened = false;
+        for (std::size_t index = 0; index < m_t.activities.size(); ++index) {
+            const Timetable::Activity& a = m_t.activities[index];
+            if (a.slot != kNone)
+                continue;
+            if (!opened)
+                m_out << "<section id=\"sin-casilla\" aria-labelledby=\"titulo-sin-casilla\">\n<h2 id=\"titulo-sin-casilla\">"
+                         "Actividades sin tramo</h2>\n<p>El resultado las lleva sin N_DIASEMANA ni X_TRAMO: su día y "
+                         "hora no tienen tramo en DIASHORAST.</p>\n<ul>\n";
+            opened = true;
+            m_out << "<li data-actividad=\"";
+            m_out.number(index) << "\">Fila ";
+            m_out.number(a.solucRow + 1) << " de SOLUC, tramo ";
+            m_out.text(a.unknownSlot != kNone ? m_t.unknownSlots[a.unknownSlot].code : std::string()) << ": ";
+            m_out << m_teacherCode[a.teacher] << " · ";
+            codes(View::Teacher, a);
+            const Index n = m_marks.of(a);
+            if (n != 0)
+                mark(n);
+            m_out << "</li>\n";
+        }
+        if (opened)
+            m_out << "</ul>\n</section>\n";
+    }
+
+    void leftOut()
+    {
+        if (m_t.leftOut.empty())
+            return;
+        m_out << "<section id=\"fuera\" aria-labelledby=\"titulo-fuera\">\n<h2 id=\"titulo-fuera\">Filas de SOLUC que no "
+                 "pasan al resultado</h2>\n<ul>\n";
+        for (const Timetable::LeftOut& row : m_t.leftOut) {
+            m_out << "<li>Fila ";
+            m_out.number(row.solucRow + 1) << ": PROF ";
+            m_out.text(row.teacher) << ", DIA ";
+            m_out.text(row.day) << ", HORA ";
+            m_out.text(row.hour) << ", ASIG ";
+            m_out.text(row.subject) << ", CODGRUPO ";
+            m_out.text(row.group) << ", AULA ";
+            m_out.text(row.room) << ": ";
+            m_out.text(row.reason);
+            if (const Index n = m_marks.leftOut(row); n != 0)
+                mark(n);
+            m_out << "</li>\n";
+        }
+        m_out << "</ul>\n</section>\n";
+    }
+
+    PageOut& m_out;
+    const Timetable& m_t;
+    const Marks& m_marks;
+    const Axes m_axes;
+    std::string_view m_when;
+    std::vector<std::string> m_teacherCode, m_subjectCode, m_roomCode, m_groupCode; // escaped once
+    std::array<Buckets, 3> m_buckets;
+    std::vector<std::pair<Index, Index>> m_placed; // a grid's cells and activities
+    Index m_legend = 0;                            // the legend being listed
+    std::map<const void*, std::vector<Index>> m_seen; // per list of entries: the legend that last listed each
+};
+
+} // namespace
+
+void writeTimetable(PageOut& out, const Timetable& timetable, const std::vector<Finding>& findings,
+                    const std::vector<std::size_t>& numberOf, std::string_view when)
+{
+    const Marks marks(timetable, findings, numberOf);
+    Drawing(out, timetable, marks, when).draw();
+}
+
+} // namespace enlazio

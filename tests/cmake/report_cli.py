@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# Purpose: end-to-end checks of "--informe": the page of every command, and a report that cannot be written
+# changes neither the outcome, nor the exit status, nor the tables, nor the result.
+"""Usage: report_cli.py CASE
+
+Environment: ENLAZIO_CLI (the enlazio-cli executable), ENLAZIO_SOURCE_DIR (the project root).
+Cases: cada_orden, sin_escribir, uso.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+CLI = os.environ["ENLAZIO_CLI"]
+SOURCE = os.environ["ENLAZIO_SOURCE_DIR"]
+SAMPLE = os.path.join(SOURCE, "samples", "ies_fuente_nueva.xml")
+SAMPLE_SOLUC = os.path.join(SOURCE, "samples", "SOLUC.DBF")
+ENV = dict(os.environ, ENLAZIO_REPORT_TIME="14/12/2026 10:00:00", ENLAZIO_HELP_URL="ayuda.html")
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+def cli(folder, *args):
+    return subprocess.run([CLI, *args], capture_output=True, text=True, env=ENV, cwd=folder)
+
+
+def files_of(folder):
+    found = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+def school(work, name):
+    """A folder with the sample document and an exchange folder holding its export and timetable."""
+    folder = os.path.join(work, name)
+    os.makedirs(os.path.join(folder, "ATEMP"))
+    shutil.copy(SAMPLE, os.path.join(folder, "centro.xml"))
+    check(cli(folder, "exportar", "centro.xml", "--exchange", "ATEMP").returncode == 0, "exportación")
+    shutil.copy(SAMPLE_SOLUC, os.path.join(folder, "ATEMP", "SOLUC.DBF"))
+    return folder
+
+
+# Each command with its report, and the exit status it ends with on the sample.
+COMMANDS = [
+    (["exportar", "centro.xml"], 0, "Informe de la exportación"),
+    (["exportar", "centro.xml", "--simular"], 4, "Informe de la simulación de la exportación"),
+    (["revisar", "centro.xml"], 4, "Revisión de la exportación"),
+    (["importar", "centro.xml"], 0, "Informe de la importación"),
+    (["importar", "centro.xml", "--simular"], 4, "Informe de la simulación de la importación"),
+    (["importar", "centro.xml", "--estricto"], 0, "Informe de la importación"),
+    (["revisar", "centro.xml", "--importacion"], 4, "Revisión de la importación"),
+]
+
+
+def case_cada_orden(work):
+    plain, reported = school(work, "sin"), school(work, "con")
+    for args, status, heading in COMMANDS:
+        without = cli(plain, *args, "--exchange", "ATEMP", "--json")
+        page = os.path.join(reported, "informe.html")
+        with_report = cli(reported, *args, "--exchange", "ATEMP", "--json", "--informe", "informe.html")
+        what = " ".join(args)
+        check(without.returncode == status and with_report.returncode == status,
+              f"{what}: estados {without.returncode} y {with_report.returncode}, no {status}: {with_report.stderr}")
+        check(json.loads(with_report.stdout) == json.loads(without.stdout), f"{what}: la salida cambia con --informe")
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        os.remove(page)
+        check(f"<h1>{heading}</h1>" in html, f"{what}: {html[:600]}")
+        check(f'<dd id="estado-salida">{status}</dd>' in html, f"{what}: sin su estado de salida")
+        report = json.loads(without.stdout)
+        check(len(re.findall(r'<li class="aviso"', html)) == len(report["avisos"]), f"{what}: avisos distintos")
+        for table, records in report["registros"].items():
+            check(f'<dd data-recuento="{table}">{records}</dd>' in html, f"{what}: {table} {records}")
+        draws = args[0] == "importar" or "--importacion" in args
+        check(('data-vista="aula"' in html) == draws, f"{what}: el horario {'falta' if draws else 'sobra'}")
+        # Nothing else differs: the tables, the copies' absence, the result.
+        check(files_of(os.path.join(plain, "ATEMP")) == files_of(os.path.join(reported, "ATEMP")),
+              f"{what}: las tablas difieren con --informe")
+        for name in ("ResultadoAulixcentro.xml",):
+            there = [os.path.exists(os.path.join(f, name)) for f in (plain, reported)]
+            check(there[0] == there[1], f"{what}: {name} {there}")
+            if there[0]:
+                with open(os.path.join(plain, name), "rb") as a, open(os.path.join(reported, name), "rb") as b:
+                    check(a.read() == b.read(), f"{what}: el resultado difiere con --informe")
+    return "cada orden escribe su informe, y con él la salida, el estado, las tablas y el resultado son los de sin él"
+
+
+def case_sin_escribir(work):
+    plain, reported = school(work, "sin"), school(work, "con")
+    os.mkdir(os.path.join(reported, "carpeta.html"))
+    for args, status, _ in COMMANDS:
+        what = " ".join(args)
+        for target in ("carpeta.html", os.path.join("falta", "informe.html"), "centro.xml"):
+            before = files_of(reported)
+            without = cli(plain, *args, "--exchange", "ATEMP", "--json")
+            result = cli(reported, *args, "--exchange", "ATEMP", "--json", "--informe", target)
+            check(result.returncode == status, f"{what} --informe {target}: estado {result.returncode}, no {status}")
+            report, expected = json.loads(result.stdout), json.loads(without.stdout)
+            last = report["avisos"].pop()
+            check(last["tipo"] == "informe_no_escrito" and target in last["mensaje"], f"{what}: {last}")
+            check(report == expected, f"{what} --informe {target}: la salida cambia")
+            after = files_of(reported)
+            # Only what the command writes anyway changes: never the document, and no work file stays.
+            check(after.get("centro.xml") == before.get("centro.xml"), f"{what}: el documento cambió")
+            check(not [n for n in after if n.endswith(".tmp")], f"{what}: queda un archivo de trabajo")
+            check(files_of(os.path.join(plain, "ATEMP")) == files_of(os.path.join(reported, "ATEMP")),
+                  f"{what}: las tablas difieren")
+        # As text, the failure is one more finding.
+        result = cli(reported, *args, "--exchange", "ATEMP", "--informe", "carpeta.html")
+        check("No se ha escrito el informe" in result.stdout and result.returncode == status, f"{what}: {result.stdout}")
+    return "un informe que no se puede escribir es un aviso más; la salida, el estado, las tablas y el resultado no cambian"
+
+
+def case_uso(work):
+    folder = school(work, "uso")
+    for args, problem in ((["importar", "centro.xml", "--informe"], "falta el archivo tras --informe"),
+                          (["exportar", "centro.xml", "--informe="], "el archivo de --informe está vacío"),
+                          (["mostrar", "PROFT", "--informe", "x.html"], "")):
+        result = cli(folder, *args)
+        check(result.returncode == 2 and problem in result.stderr, f"{args}: {result.returncode} {result.stderr}")
+    check(not os.path.exists(os.path.join(folder, "x.html")), "mostrar escribió un informe")
+    return "--informe sin archivo es un error de uso, y solo lo aceptan exportar, importar y revisar"
+
+
+def main():
+    if len(sys.argv) != 2 or f"case_{sys.argv[1]}" not in globals():
+        sys.exit(__doc__)
+    with tempfile.TemporaryDirectory(prefix="enlazio-informe-") as work:
+        try:
+            said = globals()[f"case_{sys.argv[1]}"](work)
+        except CheckFailed as failure:
+            sys.exit(f"FALLO: {failure}")
+    print(f"bien: {said}")
+
+
+if __name__ == "__main__":
+    main()
