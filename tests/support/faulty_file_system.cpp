@@ -249,10 +249,10 @@ void FaultyFileSystem::noteRemovals(const fs::path& path, bool folder)
         std::error_code ec;
         for (const platform::FolderEntry& entry : m_real.list(path, ec))
             noteRemovals(entry.path, entry.folder && !m_real.status(entry.path).link);
-        m_changes.push_back({Change::RemoveFolder, folderOf(path), path, {}, {}});
+        m_changes.push_back({Change::RemovedFolder, folderOf(path), path, {}, {}});
         return;
     }
-    m_changes.push_back({Change::RemoveFile, folderOf(path), path, {}, stateOf(path)});
+    m_changes.push_back({Change::RemovedFile, folderOf(path), path, {}, stateOf(path)});
 }
 
 void FaultyFileSystem::cutPower(std::uint64_t seed)
@@ -352,17 +352,17 @@ void FaultyFileSystem::applyCut(const std::function<unsigned(unsigned)>& choose)
         std::error_code ignored;
         platform::IoError alsoIgnored;
         switch (change.kind) {
-        case Change::CreateFile: m_real.remove(change.path, alsoIgnored); break;
-        case Change::CreateFolder: m_real.removeAll(change.path, ignored); break;
-        case Change::RemoveFile:
+        case Change::MadeFile: m_real.remove(change.path, alsoIgnored); break;
+        case Change::MadeFolder: m_real.removeAll(change.path, ignored); break;
+        case Change::RemovedFile:
             if (folderThere)
                 putContent(m_real, change.path, contentAfter(change.removed));
             break;
-        case Change::RemoveFolder:
+        case Change::RemovedFolder:
             if (folderThere)
                 m_real.createFolder(change.path, ignored);
             break;
-        case Change::RenameFolder:
+        case Change::RenamedFolder:
             if (m_real.status(change.path).type == platform::EntryType::Folder) {
                 m_real.renameFolder(change.path, change.from, ignored);
                 renamedBack.emplace_back(change.path, change.from);
@@ -442,7 +442,7 @@ std::unique_ptr<platform::File> FaultyFileSystem::open(const fs::path& path, pla
         std::lock_guard<std::recursive_mutex> hold(m_stateMutex);
         if (!existed) {
             m_files.erase(path);
-            m_changes.push_back({Change::CreateFile, folderOf(path), path, {}, {}});
+            m_changes.push_back({Change::MadeFile, folderOf(path), path, {}, {}});
         } else if (before) {
             noteWrite(path, {0, {}, true}, [&] { return *before; });
         }
@@ -476,7 +476,7 @@ bool FaultyFileSystem::remove(const fs::path& path, platform::IoError& error)
         return false;
     }
     if (there)
-        m_changes.push_back({Change::RemoveFile, folderOf(path), path, {}, std::move(content)});
+        m_changes.push_back({Change::RemovedFile, folderOf(path), path, {}, std::move(content)});
     return true;
 }
 
@@ -551,7 +551,7 @@ bool FaultyFileSystem::createFolder(const fs::path& folder, std::error_code& ec)
         return false;
     if (tracking()) {
         std::lock_guard<std::recursive_mutex> hold(m_stateMutex);
-        m_changes.push_back({Change::CreateFolder, folderOf(folder), folder, {}, {}});
+        m_changes.push_back({Change::MadeFolder, folderOf(folder), folder, {}, {}});
     }
     return true;
 }
@@ -574,7 +574,7 @@ void FaultyFileSystem::createFolders(const fs::path& folder, std::error_code& ec
     std::lock_guard<std::recursive_mutex> hold(m_stateMutex);
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
         if (m_real.status(*it).type == platform::EntryType::Folder)
-            m_changes.push_back({Change::CreateFolder, folderOf(*it), *it, {}, {}});
+            m_changes.push_back({Change::MadeFolder, folderOf(*it), *it, {}, {}});
 }
 
 void FaultyFileSystem::removeAll(const fs::path& folder, std::error_code& ec)
@@ -601,7 +601,7 @@ void FaultyFileSystem::removeAll(const fs::path& folder, std::error_code& ec)
         Change& change = m_changes[i];
         if (m_real.status(change.path).type == platform::EntryType::Missing)
             continue;
-        if (change.kind == Change::RemoveFile)
+        if (change.kind == Change::RemovedFile)
             m_files[change.path] = std::move(change.removed);
         m_changes.erase(m_changes.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -617,7 +617,7 @@ void FaultyFileSystem::renameFolder(const fs::path& from, const fs::path& to, st
     if (!ec && tracking()) {
         std::lock_guard<std::recursive_mutex> hold(m_stateMutex);
         moveUnder(from, to);
-        m_changes.push_back({Change::RenameFolder, folderOf(to), to, from, {}});
+        m_changes.push_back({Change::RenamedFolder, folderOf(to), to, from, {}});
     }
 }
 

@@ -105,7 +105,7 @@ public:
 
 private:
     struct Change {
-        enum Kind { CreateFile, RemoveFile, CreateFolder, RemoveFolder, RenameFolder } kind;
+        enum Kind { MadeFile, RemovedFile, MadeFolder, RemovedFolder, RenamedFolder } kind;
         std::filesystem::path folder; // the folder whose sync makes it durable
         std::filesystem::path path;   // what it made, removed, or renamed to
         std::filesystem::path from;   // a rename's old name
