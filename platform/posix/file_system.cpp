@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the file system on POSIX systems: positioned reads and writes, fsync, rename with the folder synced, flock and open-file-description locks.
+// Purpose: the file system on POSIX systems: positioned reads and writes, fsync of files and folders, rename with the folder synced, flock and open-file-description locks.
 #include "platform/file_system.h"
 
 #include <cerrno>
