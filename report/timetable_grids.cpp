@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <deque>
+#include <functional>
+#include <future>
 #include <map>
 #include <span>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -128,20 +132,46 @@ public:
             || marked(m_slotRow) || !m_assignmentRow.empty() || !m_assignmentPair.empty();
     }
 
-    Index of(const Timetable::Activity& a) const
+    // The findings an activity is touched by, each once, in the page's order: through its teacher,
+    // subject, room, group, slot or subject with group.
+    struct Numbers {
+        std::array<Index, 6> n{};
+        std::size_t count = 0;
+        bool any() const { return count > 0; }
+        // Kept in order, each once.
+        void add(Index number)
+        {
+            std::size_t at = count;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (n[i] == number)
+                    return;
+                if (n[i] > number && at == count)
+                    at = i;
+            }
+            for (std::size_t i = count; i > at; --i)
+                n[i] = n[i - 1];
+            n[at] = number;
+            ++count;
+        }
+    };
+    Numbers of(const Timetable::Activity& a) const
     {
+        Numbers found;
         if (!m_any)
-            return 0;
-        for (const Index n : {m_teacher[a.teacher], at(m_subject, a.subject), at(m_room, a.room), at(m_group, a.group),
-                              a.slot != kNone ? m_slotRow[a.slot] : at(m_unknownSlot, a.unknownSlot)})
-            if (n != 0)
-                return n;
+            return found;
+        Index assignment = 0;
         if (a.assignmentRow != kNone) {
             const auto it = m_assignmentRow.find(a.assignmentRow);
-            return it == m_assignmentRow.end() ? 0 : it->second;
+            assignment = it == m_assignmentRow.end() ? 0 : it->second;
+        } else if (!m_assignmentPair.empty()) {
+            const auto it = m_assignmentPair.find({a.subject, a.group});
+            assignment = it == m_assignmentPair.end() ? 0 : it->second;
         }
-        const auto it = m_assignmentPair.find({a.subject, a.group});
-        return it == m_assignmentPair.end() ? 0 : it->second;
+        for (const Index n : {m_teacher[a.teacher], at(m_subject, a.subject), at(m_room, a.room), at(m_group, a.group),
+                              a.slot != kNone ? m_slotRow[a.slot] : at(m_unknownSlot, a.unknownSlot), assignment})
+            if (n != 0)
+                found.add(n);
+        return found;
     }
     Index leftOut(const Timetable::LeftOut& row) const
     {
@@ -249,36 +279,72 @@ constexpr ViewWords kViews[] = {
     {"aula", "aula", "Horarios por aula", "Aula", "Sin aula"},
 };
 
-class Drawing {
-public:
-    Drawing(PageOut& out, const Timetable& t, const Marks& marks, std::string_view when)
-        : m_out(out), m_t(t), m_marks(marks), m_axes(axesOf(t)), m_when(when)
+// The grids of a view and the activities of each, in the result's order.
+struct Buckets {
+    std::vector<Index> start, activities;
+    std::size_t size() const { return start.size() - 1; }
+};
+
+// What every part of the drawing reads and none changes: built once, shared by the threads
+// that draw the grids.
+struct Picture {
+    Picture(const Timetable& timetable, const Marks& marks, std::string_view when)
+        : t(timetable), marks(marks), axes(axesOf(timetable)), when(when)
     {
-        for (const auto& [entries, escaped] : {std::pair(&t.teachers, &m_teacherCode), std::pair(&t.subjects, &m_subjectCode),
-                                               std::pair(&t.rooms, &m_roomCode), std::pair(&t.groups, &m_groupCode)})
+        for (const auto& [entries, escaped] : {std::pair(&t.teachers, &teacherCode), std::pair(&t.subjects, &subjectCode),
+                                               std::pair(&t.rooms, &roomCode), std::pair(&t.groups, &groupCode)})
             for (const Timetable::Entry& e : *entries)
                 escaped->push_back(htmlText(e.code));
     }
+    const Timetable& t;
+    const Marks& marks;
+    const Axes axes;
+    std::string_view when;
+    std::vector<std::string> teacherCode, subjectCode, roomCode, groupCode; // escaped once
+    std::array<Buckets, 3> buckets;
+};
 
-    void draw()
+// Writes parts of the drawing into one page's pieces; each thread that draws grids has its own.
+class Drawing {
+public:
+    Drawing(PageOut& out, const Picture& picture)
+        : m_out(out), m_t(picture.t), m_marks(picture.marks), m_axes(picture.axes), m_when(picture.when)
+        , m_teacherCode(picture.teacherCode), m_subjectCode(picture.subjectCode), m_roomCode(picture.roomCode)
+        , m_groupCode(picture.groupCode), m_buckets(picture.buckets)
     {
-        for (const View view : {View::Teacher, View::Group, View::Room})
-            m_buckets[static_cast<std::size_t>(view)] = bucket(view);
-        index();
-        for (const View view : {View::Teacher, View::Group, View::Room})
-            grids(view);
-        withoutSlot();
-        leftOut();
     }
 
-private:
-    // The grids of a view and the activities of each, in the result's order.
-    struct Buckets {
-        std::vector<Index> start, activities;
-        std::size_t size() const { return start.size() - 1; }
-    };
+    Buckets bucket(View view) const
+    {
+        Buckets b;
+        b.start.assign(keyCountOf(view) + 1, 0);
+        for (const Timetable::Activity& a : m_t.activities)
+            ++b.start[keyOf(view, a) + 1];
+        for (std::size_t k = 1; k < b.start.size(); ++k)
+            b.start[k] += b.start[k - 1];
+        std::vector<Index> next(b.start.begin(), b.start.end() - 1);
+        b.activities.resize(m_t.activities.size());
+        for (std::size_t a = 0; a < m_t.activities.size(); ++a)
+            b.activities[next[keyOf(view, m_t.activities[a])]++] = static_cast<Index>(a);
+        return b;
+    }
 
-    std::size_t keyCount(View view) const
+    void opening(View view)
+    {
+        const ViewWords& words = kViews[static_cast<std::size_t>(view)];
+        m_out << "<section id=\"horarios-" << words.id << "\" aria-labelledby=\"titulo-" << words.id << "\">\n<h2 id=\"titulo-"
+              << words.id << "\">" << words.title << "</h2>\n";
+    }
+    // The grids of keys [first, last) of a view.
+    void grids(View view, std::size_t first, std::size_t last)
+    {
+        const Buckets& b = m_buckets[static_cast<std::size_t>(view)];
+        for (std::size_t key = first; key < last; ++key)
+            if (drawn(view, key))
+                grid(view, key, std::span<const Index>(b.activities).subspan(b.start[key], b.start[key + 1] - b.start[key]));
+    }
+private:
+    std::size_t keyCountOf(View view) const
     {
         switch (view) {
         case View::Teacher: return m_t.teachers.size();
@@ -295,21 +361,6 @@ private:
         case View::Room: return a.room == kNone ? static_cast<Index>(m_t.rooms.size()) : a.room;
         }
         return 0;
-    }
-
-    Buckets bucket(View view) const
-    {
-        Buckets b;
-        b.start.assign(keyCount(view) + 1, 0);
-        for (const Timetable::Activity& a : m_t.activities)
-            ++b.start[keyOf(view, a) + 1];
-        for (std::size_t k = 1; k < b.start.size(); ++k)
-            b.start[k] += b.start[k - 1];
-        std::vector<Index> next(b.start.begin(), b.start.end() - 1);
-        b.activities.resize(m_t.activities.size());
-        for (std::size_t a = 0; a < m_t.activities.size(); ++a)
-            b.activities[next[keyOf(view, m_t.activities[a])]++] = static_cast<Index>(a);
-        return b;
     }
 
     // A key's grid is drawn when it has activities, and for every teacher section of the result.
@@ -340,13 +391,14 @@ private:
         }
     }
 
+public:
     void index()
     {
         m_out << "<nav id=\"indice\" class=\"hoja\" aria-labelledby=\"indice-titulo\">\n<h2 id=\"indice-titulo\">Horarios: índice</h2>\n";
         for (const View view : {View::Teacher, View::Group, View::Room}) {
             const ViewWords& words = kViews[static_cast<std::size_t>(view)];
             m_out << "<h3>" << words.title << "</h3>\n<ul>\n";
-            for (std::size_t key = 0; key < keyCount(view); ++key) {
+            for (std::size_t key = 0; key < keyCountOf(view); ++key) {
                 if (!drawn(view, key))
                     continue;
                 m_out << "<li><a href=\"#" << words.id << "-";
@@ -359,18 +411,7 @@ private:
         m_out << "</nav>\n";
     }
 
-    void grids(View view)
-    {
-        const ViewWords& words = kViews[static_cast<std::size_t>(view)];
-        m_out << "<section id=\"horarios-" << words.id << "\" aria-labelledby=\"titulo-" << words.id << "\">\n<h2 id=\"titulo-"
-              << words.id << "\">" << words.title << "</h2>\n";
-        const Buckets& b = m_buckets[static_cast<std::size_t>(view)];
-        for (std::size_t key = 0; key < b.size(); ++key)
-            if (drawn(view, key))
-                grid(view, key, std::span<const Index>(b.activities).subspan(b.start[key], b.start[key + 1] - b.start[key]));
-        m_out << "</section>\n";
-    }
-
+private:
     void grid(View view, std::size_t key, std::span<const Index> activities)
     {
         const ViewWords& words = kViews[static_cast<std::size_t>(view)];
@@ -460,12 +501,12 @@ private:
     void activity(View view, Index index)
     {
         const Timetable::Activity& a = m_t.activities[index];
-        const Index n = m_marks.of(a);
-        m_out << (n != 0 ? "<div class=\"actividad marcada\" data-actividad=\"" : "<div class=\"actividad\" data-actividad=\"");
+        const Marks::Numbers marks = m_marks.of(a);
+        m_out << (marks.any() ? "<div class=\"actividad marcada\" data-actividad=\"" : "<div class=\"actividad\" data-actividad=\"");
         m_out.number(index) << "\">";
         codes(view, a);
-        if (n != 0)
-            mark(n);
+        for (std::size_t i = 0; i < marks.count; ++i)
+            mark(marks.n[i]);
         m_out << "</div>";
     }
 
@@ -489,18 +530,9 @@ private:
 
     void list(std::vector<Index>& used, const std::vector<Timetable::Entry>& entries)
     {
-        // Each entry once, in its table's order: a grid's few codes among many activities.
-        ++m_legend;
-        std::vector<Index>& seen = m_seen[&entries];
-        seen.resize(entries.size(), 0);
-        std::size_t kept = 0;
-        for (const Index e : used)
-            if (e != kNone && seen[e] != m_legend) {
-                seen[e] = m_legend;
-                used[kept++] = e;
-            }
-        used.resize(kept);
+        // Each entry once, in its table's order.
         std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
         for (const Index e : used) {
             if (e == kNone || entries[e].code.empty())
                 continue;
@@ -514,6 +546,7 @@ private:
         }
     }
 
+public:
     void withoutSlot()
     {
         bool opened = false;
@@ -532,9 +565,9 @@ private:
             m_out.text(a.unknownSlot != kNone ? m_t.unknownSlots[a.unknownSlot].code : std::string()) << ": ";
             m_out << m_teacherCode[a.teacher] << " · ";
             codes(View::Teacher, a);
-            const Index n = m_marks.of(a);
-            if (n != 0)
-                mark(n);
+            const Marks::Numbers marks = m_marks.of(a);
+            for (std::size_t i = 0; i < marks.count; ++i)
+                mark(marks.n[i]);
             m_out << "</li>\n";
         }
         if (opened)
@@ -564,16 +597,15 @@ private:
         m_out << "</ul>\n</section>\n";
     }
 
+private:
     PageOut& m_out;
     const Timetable& m_t;
     const Marks& m_marks;
-    const Axes m_axes;
+    const Axes& m_axes;
     std::string_view m_when;
-    std::vector<std::string> m_teacherCode, m_subjectCode, m_roomCode, m_groupCode; // escaped once
-    std::array<Buckets, 3> m_buckets;
+    const std::vector<std::string>&m_teacherCode, &m_subjectCode, &m_roomCode, &m_groupCode;
+    const std::array<Buckets, 3>& m_buckets;
     std::vector<std::pair<Index, Index>> m_placed; // a grid's cells and activities
-    Index m_legend = 0;                            // the legend being listed
-    std::map<const void*, std::vector<Index>> m_seen; // per list of entries: the legend that last listed each
 };
 
 } // namespace
@@ -582,7 +614,55 @@ void writeTimetable(PageOut& out, const Timetable& timetable, const std::vector<
                     const std::vector<std::size_t>& numberOf, std::string_view when)
 {
     const Marks marks(timetable, findings, numberOf);
-    Drawing(out, timetable, marks, when).draw();
+    Picture picture(timetable, marks, when);
+    Drawing drawing(out, picture);
+    for (const View view : {View::Teacher, View::Group, View::Room})
+        picture.buckets[static_cast<std::size_t>(view)] = drawing.bucket(view);
+    drawing.index();
+    // The grids are most of the page: drawn a batch at a time on other threads, a few batches
+    // ahead, while this one writes the batches before them in order.
+    constexpr std::size_t kBatch = 256, kAhead = 4;
+    // Each batch's text goes into a buffer of the few kept for them, so that the memory they
+    // take is taken once.
+    std::vector<std::string> spare;
+    const auto batch = [&picture](std::string piece, View view, std::size_t first, std::size_t last) {
+        PageOut batchOut(piece);
+        Drawing(batchOut, picture).grids(view, first, last);
+        return piece;
+    };
+    std::deque<std::future<std::string>> ahead;
+    const auto writeOldest = [&] {
+        std::string piece = ahead.front().get();
+        ahead.pop_front();
+        out.passOn(piece);
+        piece.clear();
+        spare.push_back(std::move(piece));
+    };
+    for (const View view : {View::Teacher, View::Group, View::Room}) {
+        drawing.opening(view);
+        const std::size_t keys = picture.buckets[static_cast<std::size_t>(view)].size();
+        for (std::size_t first = 0; first < keys; first += kBatch) {
+            const std::size_t last = std::min(keys, first + kBatch);
+            std::string buffer;
+            if (!spare.empty()) {
+                buffer = std::move(spare.back());
+                spare.pop_back();
+            }
+            try {
+                ahead.push_back(std::async(std::launch::async, batch, std::move(buffer), view, first, last));
+            } catch (const std::system_error&) {
+                // No thread to be had: drawn here, when its turn to be written comes.
+                ahead.push_back(std::async(std::launch::deferred, batch, std::string(), view, first, last));
+            }
+            if (ahead.size() > kAhead)
+                writeOldest();
+        }
+        while (!ahead.empty())
+            writeOldest();
+        out << "</section>\n";
+    }
+    drawing.withoutSlot();
+    drawing.leftOut();
 }
 
 } // namespace enlazio

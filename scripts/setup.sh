@@ -19,9 +19,14 @@ packages=(
   time valgrind
   clang-14 libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db
+  chromium firefox-esr poppler-utils nodejs
 )
 
 bash scripts/install-packages.sh "${packages[@]}"
+# Some node packages bring npm with them; Debian's nodejs does not.
+command -v npm >/dev/null || bash scripts/install-packages.sh npm
+# The browser tests' npm packages (puppeteer-core, axe-core), pinned in tests/browser/package-lock.json.
+bash scripts/install-node-packages.sh
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 targets=()

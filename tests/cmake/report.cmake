@@ -10,3 +10,10 @@ if(TARGET enlazio-cli)
       ENVIRONMENT "ENLAZIO_CLI=$<TARGET_FILE:enlazio-cli>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
 endif()
+if(TARGET enlazio-fallos)
+  add_test(NAME cli.informe.disco COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/report_cli.py disco)
+  set_tests_properties(cli.informe.disco PROPERTIES
+    LABELS cli
+    TIMEOUT 300
+    ENVIRONMENT "ENLAZIO_FALLOS=$<TARGET_FILE:enlazio-fallos>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_CLI=$<TARGET_FILE:enlazio-cli>")
+endif()

@@ -4,8 +4,9 @@
 # changes neither the outcome, nor the exit status, nor the tables, nor the result.
 """Usage: report_cli.py CASE
 
-Environment: ENLAZIO_CLI (the enlazio-cli executable), ENLAZIO_SOURCE_DIR (the project root).
-Cases: cada_orden, sin_escribir, uso.
+Environment: ENLAZIO_CLI (the enlazio-cli executable), ENLAZIO_SOURCE_DIR (the project root), and for
+disco ENLAZIO_FALLOS (enlazio-fallos, the commands over a file system that fails the Nth operation).
+Cases: cada_orden, sin_escribir, uso, disco.
 """
 import json
 import os
@@ -135,6 +136,51 @@ def case_uso(work):
         check(result.returncode == 2 and problem in result.stderr, f"{args}: {result.returncode} {result.stderr}")
     check(not os.path.exists(os.path.join(folder, "x.html")), "mostrar escribió un informe")
     return "--informe sin archivo es un error de uso, y solo lo aceptan exportar, importar y revisar"
+
+
+def case_disco(work):
+    """Each file operation of writing the report failed in turn (disk full, I/O error, access denied):
+    the older report stays whole, and the run's status, output, tables and result are those of a run
+    whose report was written."""
+    program = os.environ["ENLAZIO_FALLOS"]
+    folder = school(work, "disco")
+    page = os.path.join(folder, "informe.html")
+    args = ["importar", "centro.xml", "--exchange", "ATEMP", "--json", "--informe", "informe.html"]
+    log = os.path.join(work, "operaciones.txt")
+    env = dict(ENV, ENLAZIO_FALLO_REGISTRO=log, ENLAZIO_FALLOS_DATOS=os.path.join(work, "datos"))
+    whole = subprocess.run([program, *args], capture_output=True, text=True, env=env, cwd=folder)
+    check(whole.returncode == 0, f"sin fallo: {whole.returncode} {whole.stderr}")
+    with open(page, "rb") as f:
+        complete = f.read()
+    with open(log, encoding="utf-8") as f:
+        operations = [line.rstrip("\n").split("\t", 1) for line in f]
+    # The report's own operations: its hidden work file and its name.
+    points = [n for n, (_, path) in enumerate(operations, 1) if "informe.html" in path]
+    check(len(points) >= 3, f"el informe se escribe en {len(points)} operaciones: {operations[-8:]}")
+    tables = files_of(os.path.join(folder, "ATEMP"))
+    with open(os.path.join(folder, "ResultadoAulixcentro.xml"), "rb") as f:
+        result = f.read()
+    expected = json.loads(whole.stdout)
+    for n in points:
+        with open(page, "w", encoding="utf-8") as f:
+            f.write("anterior")
+        run = subprocess.run([program, *args], capture_output=True, text=True, cwd=folder,
+                             env=dict(env, ENLAZIO_FALLO=f"error:{n}", ENLAZIO_FALLO_REGISTRO=""))
+        what = f"error:{n} ({' '.join(operations[n - 1])})"
+        check(run.returncode == 0, f"{what}: estado {run.returncode} {run.stderr}")
+        report = json.loads(run.stdout)
+        unwritten = [a for a in report["avisos"] if a["tipo"] == "informe_no_escrito"]
+        report["avisos"] = [a for a in report["avisos"] if a["tipo"] != "informe_no_escrito"]
+        check(report == expected, f"{what}: la salida cambia")
+        with open(page, "rb") as f:
+            now = f.read()
+        check(now in (b"anterior", complete), f"{what}: el informe quedó a medias ({len(now)} bytes)")
+        check((now == b"anterior") == bool(unwritten), f"{what}: {unwritten} con el informe {now[:20]!r}")
+        check(files_of(os.path.join(folder, "ATEMP")) == tables, f"{what}: las tablas cambiaron")
+        with open(os.path.join(folder, "ResultadoAulixcentro.xml"), "rb") as f:
+            check(f.read() == result, f"{what}: el resultado cambió")
+        check(not [n for n in os.listdir(folder) if n.endswith(".tmp")], f"{what}: queda un archivo de trabajo")
+    return f"cada una de las {len(points)} operaciones del informe, al fallar, deja el anterior entero y la importación igual"
 
 
 def main():

@@ -136,6 +136,31 @@ TEST(ReportPage, DrawsEachActivityOncePerViewAtItsSlot)
     EXPECT_EQ(page.one("//table[@data-clave='T1']/thead/tr/th[2]"), "Lunes");
 }
 
+TEST(ReportPage, ManyGridsKeepTheirOrderAndEachItsActivities)
+{
+    // More teachers than a batch of grids, so that the grids are drawn apart and put back in order.
+    RunOutcome outcome = importWithTimetable();
+    auto t = std::make_shared<Timetable>(*outcome.timetable);
+    t->activities.clear();
+    t->teachers.clear();
+    for (std::uint32_t i = 0; i < 700; ++i) {
+        t->teachers.push_back({"P" + std::to_string(i), "", i, 0});
+        t->activities.push_back({i, i % 2, 0, 0, i % 3, N, 0, i});
+    }
+    outcome.timetable = t;
+    outcome.findings.clear();
+    const ParsedPage page(reportPage(outcome, kContext));
+    const std::vector<std::string> keys = page.all("//table[@data-vista='profesor']/@data-clave");
+    const std::vector<std::string> activities = page.all("//table[@data-vista='profesor']//div/@data-actividad");
+    ASSERT_EQ(keys.size(), 700u);
+    ASSERT_EQ(activities.size(), 700u);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(keys[i], "P" + std::to_string(i));
+        ASSERT_EQ(activities[i], std::to_string(i)); // teacher i's one activity in its own grid
+    }
+    EXPECT_EQ(page.all("//table[@data-vista='grupo']//div[@class='actividad']").size(), 700u);
+}
+
 TEST(ReportPage, FindingsComeFirstByKindAndTheActivitiesTheyTouchLinkToThem)
 {
     const ParsedPage page(reportPage(importWithTimetable(), kContext));
@@ -149,8 +174,10 @@ TEST(ReportPage, FindingsComeFirstByKindAndTheActivitiesTheyTouchLinkToThem)
     };
     EXPECT_EQ(markOf("0"), (std::vector<std::string>{"#aviso-1"})); // its room's identifier changed
     EXPECT_EQ(markOf("1"), (std::vector<std::string>{}));
-    EXPECT_EQ(markOf("2"), (std::vector<std::string>{"#aviso-2"})); // its teacher changed
-    EXPECT_EQ(page.all("//section[@id='sin-casilla']//a/@href"), (std::vector<std::string>{"#aviso-2"}));
+    EXPECT_EQ(markOf("2"), (std::vector<std::string>{"#aviso-1", "#aviso-2", "#aviso-4"})); // room, teacher, group
+    EXPECT_EQ(markOf("4"), (std::vector<std::string>{"#aviso-1", "#aviso-2"}));
+    EXPECT_EQ(page.all("//section[@id='sin-casilla']//a/@href"),
+              (std::vector<std::string>{"#aviso-1", "#aviso-2", "#aviso-5"})); // and its slot is unknown
     EXPECT_EQ(page.all("//section[@id='fuera']//a/@href"), (std::vector<std::string>{"#aviso-3"}));
     EXPECT_EQ(page.all("//div[contains(@class,'marcada')]").size(), 3u * 3u + 0u); // 0, 2 and 4 in each view
 }
@@ -163,6 +190,7 @@ TEST(ReportPage, AGroupTheTablesLackIsMarkedByItsFinding)
     EXPECT_EQ(page.all("//table[@data-vista='grupo' and @data-clave='G9']//div/a/@href"),
               (std::vector<std::string>{"#aviso-2"}));
     EXPECT_EQ(page.all("//section[@id='sin-casilla']//a/@href"), (std::vector<std::string>{"#aviso-3"}));
+    EXPECT_EQ(page.all("//table[@data-vista='profesor']//div[@data-actividad='0']/a").size(), 0u);
 }
 
 TEST(ReportPage, HostileNamesAreTextInTheParsedPage)
