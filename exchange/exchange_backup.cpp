@@ -179,11 +179,34 @@ void pruneBackups(const fs::path& root, const std::tm& dayAgo)
     const std::vector<Origin> copies = listOrigins(root, failure);
     if (!failure.empty())
         return;
+    // Each goes under a hidden name first, on the disk for good, before its files go: a copy
+    // half removed is never listed. One that cannot go now goes at a later export (or, once
+    // hidden, as one abandoned); the new one is complete.
+    std::vector<fs::path> hidden;
     for (std::size_t i = kBackupsKept; i < copies.size(); ++i) {
-        // A copy that cannot be deleted now goes at a later export; the new one is complete.
-        std::error_code ignored;
-        platform::fileSystem().removeAll(copies[i].info.folder, ignored);
+        const fs::path folder = copies[i].info.folder;
+        const fs::path work = root / pathFromUtf8(platform::workFileName(utf8Path(folder.filename())));
+        std::error_code ec;
+        platform::fileSystem().renameFolder(folder, work, ec);
+        if (!ec)
+            hidden.push_back(work);
     }
+    platform::IoError error;
+    if (hidden.empty() || !platform::fileSystem().syncFolder(root, error))
+        return;
+    for (const fs::path& folder : hidden) {
+        std::error_code ignored;
+        platform::fileSystem().removeAll(folder, ignored);
+    }
+}
+
+// The creations, removals and renames made in folder reach the disk, or the copy fails.
+template <typename Failed>
+void syncFolder(const fs::path& folder, const Failed& failed)
+{
+    platform::IoError error;
+    if (!platform::fileSystem().syncFolder(folder, error))
+        throw failed(utf8Path(folder) + ": " + error.reason);
 }
 
 fs::path absoluteOr(const fs::path& path)
@@ -243,9 +266,16 @@ std::optional<fs::path> backupExchangeTables(const fs::path& exchange, const fs:
     const std::tm local = *std::localtime(&seconds);
     const std::string name = formatTime(local, "%Y%m%d-%H%M%S") + "-" + documentLabel(document);
 
+    // The folders made for the copies reach the disk with the copy: a copy the power takes
+    // with its folder is no copy of the tables replaced after it.
+    std::vector<fs::path> made;
+    for (fs::path at = root; at.has_relative_path() && !platform::exists(at); at = at.parent_path())
+        made.push_back(at);
     system.createFolders(root, ec);
     if (ec)
         throw failed(reasonOf(ec));
+    for (const fs::path& folder : made)
+        syncFolder(folder.parent_path(), failed);
     const fs::path partial = root / pathFromUtf8(platform::workFileName(name));
     // Left by this process (a copy within the same second whose removal failed), or by an
     // earlier one of its number where the system tells no start.
@@ -291,6 +321,9 @@ std::optional<fs::path> backupExchangeTables(const fs::path& exchange, const fs:
             else if (attempt >= 100 || !platform::exists(candidate))
                 throw failed(reasonOf(ec));
         }
+        // Its name on the disk before any table is replaced: the tables go only once the copy
+        // of them is there for good.
+        syncFolder(root, failed);
         const std::time_t dayAgo = seconds - 24 * 60 * 60;
         pruneBackups(root, *std::localtime(&dayAgo));
         return complete;

@@ -110,6 +110,10 @@ public:
     virtual void removeAll(const std::filesystem::path& folder, std::error_code& ec) = 0;
     virtual void renameFolder(const std::filesystem::path& from, const std::filesystem::path& to,
                               std::error_code& ec) = 0;
+    // The creations, removals and folder renames made in the folder reach the disk (a power cut
+    // afterwards keeps them); false (and error) when the system says they did not. A file system
+    // that cannot sync a folder leaves them to its own schedule, and that counts as done.
+    virtual bool syncFolder(const std::filesystem::path& folder, IoError& error) = 0;
 };
 
 // Status, links and folders through std::filesystem, whose error texts go into the runs'

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: the file system on POSIX systems: positioned reads and writes, fsync, rename with the folder synced, flock and open-file-description locks.
+// Purpose: the file system on POSIX systems: positioned reads and writes, fsync of files and folders, rename with the folder synced, flock and open-file-description locks.
 #include "platform/file_system.h"
 
 #include <cerrno>
@@ -193,13 +193,27 @@ public:
         }
         // The rename reaches the disk with the folder's entry; a folder that cannot be opened
         // or synced (some network file systems) leaves it to the system's own schedule.
-        const fs::path folder = to.parent_path();
-        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        IoError ignored;
+        syncFolder(to.parent_path(), ignored);
         return true;
+    }
+
+    bool syncFolder(const fs::path& folder, IoError& error) override
+    {
+        int dir;
+        do {
+            dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (dir < 0 && errno == EINTR);
+        if (dir < 0) {
+            error.notFound = errno == ENOENT;
+            error.reason = std::strerror(errno);
+            return false;
+        }
+        const bool synced = ::fsync(dir) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+        if (!synced)
+            error.reason = std::strerror(errno);
+        ::close(dir);
+        return synced;
     }
 
     std::optional<FileId> identity(const fs::path& path) override

@@ -318,6 +318,34 @@ public:
             ec = folderError(::GetLastError());
     }
 
+    // Windows has no call documented to make a folder's new entries durable: MoveFileEx's
+    // MOVEFILE_WRITE_THROUGH covers a rename only, and nothing a creation or a removal.
+    // FlushFileBuffers on the folder's own handle (opened for writing, with backup semantics)
+    // sends the flush request that commits a handle's metadata, which the driver documentation
+    // admits for folders; a system that refuses the handle or the flush leaves the folder to its
+    // own schedule, as a network share does.
+    bool syncFolder(const std::filesystem::path& folder, IoError& error) override
+    {
+        HANDLE handle = ::CreateFileW(longPath(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED)
+                return true;
+            error.notFound = missingCode(code);
+            error.reason = systemMessage(code);
+            return false;
+        }
+        const bool flushed = ::FlushFileBuffers(handle) != FALSE;
+        const DWORD code = ::GetLastError();
+        ::CloseHandle(handle);
+        if (flushed || code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED)
+            return true;
+        error.reason = systemMessage(code);
+        return false;
+    }
+
 private:
     static bool missingCode(DWORD code)
     {

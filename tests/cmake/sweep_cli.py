@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 # Purpose: the fault sweep: each file operation of a command failed in turn, and the process ended at each, with what every stop must leave checked.
-"""Usage: sweep_cli.py COMMAND [--solo-errores] [--seguir]
+"""Usage: sweep_cli.py COMMAND [--solo-errores] [--seguir] [--cortes=K [--semilla=S] [--antes-de-sincronizar]]
 
 COMMAND: exportar, importar, restaurar, ini (the window's Aularis.ini write), revisar (revisar
 and both --simular). ENLAZIO_FALLOS is the enlazio-fallos program, ENLAZIO_SOURCE_DIR the
@@ -17,6 +17,15 @@ nothing else changed; the copies folder lists only complete copies of the tables
 run, and restaurar of the newest gives them back; nothing is left beside them (after a crash a
 hidden work file may stay); and a run right after finishes, leaving the complete result and
 nothing of the stopped run behind. The reading commands must only read, and change nothing.
+
+--cortes=K cuts the power instead ("corte:N:SEMILLA"): at each N the process ends and the disk
+is left as a real one could be after the power comes back, what was not synced lost, torn or
+kept. Up to K states per point: the first loses all that was not synced (seed 0), the others
+draw their choices from seed S*1000000 + N*100 + k (S is printed; --semilla=S replays it); a
+point where nothing was left unsynced has the one state, a crash's. The same checks follow.
+--antes-de-sincronizar cuts only just before each operation that makes something durable (sync,
+replace, sync-folder) and at the last one, where the most is unsynced (the Windows build under
+Wine, where a program start costs much).
 """
 import os
 import re
@@ -81,8 +90,10 @@ class Run:
         self.struck = struck.group(2) + " " + struck.group(3) if struck else None
         count = re.search(r"operaciones de archivo: (\d+)", self.err)
         self.operations = int(count.group(1)) if count else None
+        unsynced = re.search(r"corte de luz con la semilla \d+: (\d+) cambios sin sincronizar", self.err)
+        self.unsynced = int(unsynced.group(1)) if unsynced else 0
         self.message = "\n".join(line for line in self.err.splitlines()
-                                 if not line.startswith(("fallo provocado", "operaciones de archivo")))
+                                 if not line.startswith(("fallo provocado", "operaciones de archivo", "corte de luz")))
 
     def __str__(self):
         return f"estado {self.status}\n{self.out}\n{self.err}"
@@ -151,9 +162,12 @@ class Command:
         self.before = self.template.state()
         scratch = World(os.path.join(work, "completa"))
         copy_world(self.template, scratch)
-        run = self.start(scratch, None)
+        record = os.path.join(work, "registro-completa.txt")
+        run = self.start(scratch, None, record)
         expect_done(run, f"{name} sin fallos")
         self.operations = run.operations
+        with open(record, encoding="utf-8") as f:
+            self.kinds = [line.split("\t", 1)[0] for line in f if line.strip()]
         self.complete = scratch.state()
         # Every table a stop may leave is one of these two: our reader reads both.
         for world in (self.template, scratch):
@@ -262,34 +276,76 @@ class Command:
     failures = 0
     point = ""
 
+    cutting = False  # the power is cut (--cortes=K)
+    states = 1  # per point, for a power cut
+    seed = 0  # of the power cuts' choices (--semilla=S)
+    cut_states = 0  # power-cut states tried
+
+    def cut_points(self):
+        """With --antes-de-sincronizar, the points where the most is left unsynced: just before each
+        operation that makes something durable, and at the last one."""
+        if not self.before_syncs:
+            return None
+        durable = ("sync", "replace", "sync-folder")
+        return [n for n, kind in enumerate(self.kinds, 1) if kind in durable or n == len(self.kinds)]
+
+    before_syncs = False
+
     def sweep(self, modes=("error", "caida")):
         points = {}
         for mode in modes:
+            chosen = self.cut_points() if mode == "corte" else None
+            if chosen is not None:
+                for n in chosen:
+                    world = World(os.path.join(self.work, f"{mode}-{n}"))
+                    copy_world(self.template, world)
+                    run = self.start(world, f"corte:{n}:0")
+                    check(run.struck is not None, f"corte:{n}:0 no alcanzó la operación: {run}")
+                    self.check_point(world, run, f"corte:{n}:0", True)
+                    self.more_states(n, run)
+                points[mode] = f"{len(chosen)} de {len(self.kinds)}"
+                self.run_follow_ups()
+                continue
             n = 1
             while True:
+                fault = f"{mode}:{n}:0" if mode == "corte" else f"{mode}:{n}"
                 world = World(os.path.join(self.work, f"{mode}-{n}"))
                 copy_world(self.template, world)
-                run = self.start(world, f"{mode}:{n}")
+                run = self.start(world, fault)
                 if run.struck is None:
-                    expect_done(run, f"{mode}:{n} sin alcanzar la operación")
-                    check(run.operations == n - 1, f"{mode}:{n}: {run.operations} operaciones")
+                    expect_done(run, f"{fault} sin alcanzar la operación")
+                    check(run.operations == n - 1, f"{fault}: {run.operations} operaciones")
                     points[mode] = n - 1
                     shutil.rmtree(world.root)
                     break
-                crashed = mode == "caida"
-                self.point = f"{mode}:{n} ({run.struck})"
-                waiting = len(self.pending)
-                try:
-                    if crashed:
-                        check(run.status == CRASH_STATUS, f"la caída no terminó el proceso: {run}")
-                    self.check_stop(world, run, crashed)
-                except Failure as failure:
-                    self.failed(f"{self.point}: {failure}")
-                if len(self.pending) == waiting:
-                    shutil.rmtree(world.root)
+                self.check_point(world, run, fault, mode != "error")
+                if mode == "corte":
+                    self.more_states(n, run)
                 n += 1
             self.run_follow_ups()
         return points
+
+    def more_states(self, n, run):
+        """Other states of the disk where the cut at n found something not yet synced."""
+        for k in range(1, self.states if run.unsynced else 1):
+            fault = f"corte:{n}:{self.seed * 1000000 + n * 100 + k}"
+            world = World(os.path.join(self.work, f"corte-{n}-{k}"))
+            copy_world(self.template, world)
+            self.check_point(world, self.start(world, fault), fault, True)
+
+    def check_point(self, world, run, fault, crashed):
+        """What a stop at one point must leave; the world kept while its next run waits."""
+        self.point = f"{fault} ({run.struck})"
+        self.cut_states += fault.startswith("corte")
+        waiting = len(self.pending)
+        try:
+            if crashed:
+                check(run.status == CRASH_STATUS, f"la caída no terminó el proceso: {run}")
+            self.check_stop(world, run, crashed)
+        except Failure as failure:
+            self.failed(f"{self.point}: {failure}")
+        if len(self.pending) == waiting:
+            shutil.rmtree(world.root)
 
 
 def table_files(tables):
@@ -382,26 +438,52 @@ class Importar(Command):
 class Restaurar(Command):
     """restaurar of the newest copy over tables exported since."""
 
+    KEPT = 10  # the copies kept (exchange_backup.h): the oldest go once a newer one is complete
+
     def prepare(self, world):
         world.export("edge_cases.xml", "la primera exportación")
         world.export("mitad_correcto.xml", "la segunda exportación")
+        # For the power cuts, older copies up to the number kept, so that the new one makes the
+        # oldest go (a run that stops then leaves it whole or hidden, never listed half removed).
+        if not self.cutting:
+            return
+        (newest,) = os.listdir(world.copies)
+        for i in range(1, self.KEPT):
+            old = os.path.join(world.copies, f"20200101-00000{i}-viejo")
+            shutil.copytree(os.path.join(world.copies, newest), old)
+            with open(os.path.join(old, "ORIGEN.TXT"), encoding="utf-8") as f:
+                origin = re.sub(r"marca=\d+", f"marca={i}", f.read())
+            with open(os.path.join(old, "ORIGEN.TXT"), "w", encoding="utf-8") as f:
+                f.write(origin)
 
     def args(self, world):
         return ["restaurar", "1", "--exchange", native(world.exchange)]
 
     def check_stop(self, world, run, crashed):
         old, new, done = self.expect_tables(world, run, crashed)
-        # The copies before stay; a new one holds the tables restaurar replaces.
+        # The copies before stay, but for the oldest, which go whole once a newer one is complete;
+        # a new one holds the tables restaurar replaces.
         copies = world.state()["copias"]
         for path, content in self.before["copias"].items():
-            check(copies.get(path) == content, f"la copia {path} ha cambiado")
+            folder = path.split(os.sep)[0]
+            gone = folder.endswith("-000001-viejo") and not any(p.startswith(folder + os.sep) for p in copies)
+            check(copies.get(path) == content or gone, f"la copia {path} ha cambiado")
         for path, content in copies.items():
             if path in self.before["copias"]:
                 continue
-            check(crashed or not path.startswith("."), f"queda en las copias {path}")
+            # The oldest copy hidden before it goes, where it could not go: a later run removes it.
+            pruned = path.startswith(".20200101-000001-viejo.")
+            check(crashed or pruned or not path.startswith("."), f"queda en las copias {path}")
             if path.startswith(".") or content is None or path.endswith("ORIGEN.TXT"):
                 continue
             check(content == old.get(os.path.basename(path)), f"la copia nueva {path} no es la de antes")
+        # No table is replaced before the copy of the ones it replaces is complete and listed.
+        tables = world.state()["intercambio"]
+        made = {path.split(os.sep)[0] for path in copies if path not in self.before["copias"]
+                and not path.startswith(".") and os.sep in path}
+        replaced = any(tables.get(name) != content for name, content in old.items())
+        check(not replaced or any(all(copies.get(os.path.join(folder, name)) == content for name, content in old.items())
+                                  for folder in made), "tablas cambiadas sin copia de las de antes")
         if done:
             self.expect_clean(world)
         self.follow_up(world)
@@ -468,6 +550,19 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     modes = ("error",) if "--solo-errores" in sys.argv else ("error", "caida")
     Command.keep_going = "--seguir" in sys.argv
+    for option in sys.argv[1:]:
+        if option.startswith("--cortes="):
+            modes = ("corte",)
+            Command.cutting = True
+            Command.states = int(option.split("=", 1)[1])
+            Command.seed = int(time.time()) % 100000
+    Command.before_syncs = "--antes-de-sincronizar" in sys.argv
+    for option in sys.argv[1:]:
+        if option.startswith("--semilla="):
+            Command.seed = int(option.split("=", 1)[1])
+    if modes == ("corte",):
+        print(f"cortes de luz: hasta {Command.states} estados por punto, semilla {Command.seed}"
+              f" (--semilla={Command.seed} los repite)")
     if len(args) != 1:
         print(__doc__)
         return 2
@@ -490,7 +585,9 @@ def main():
             began, started = time.monotonic(), RUNS
             points = command.sweep(modes)
             print(f"{command.name}: {command.operations} puntos de fallo ("
-                  + ", ".join(f"{mode} en 1..{count}" for mode, count in points.items())
+                  + ", ".join(f"{mode} en {count}" if isinstance(count, str) else f"{mode} en 1..{count}"
+                              for mode, count in points.items())
+                  + (f", {command.cut_states} estados tras el corte" if command.cut_states else "")
                   + f"), {RUNS - started} programas, {time.monotonic() - began:.0f} s"
                   + (f"; Wine no arrancó {UNSTARTED} y se repitieron" if UNSTARTED else ""))
             if command.failures:

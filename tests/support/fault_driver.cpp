@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Purpose: test program: enlazio-cli's commands, and the window's Aularis.ini write, over a file system that fails or ends the process at the Nth operation.
+// Purpose: test program: enlazio-cli's commands, and the window's Aularis.ini write, over a file system that fails, ends the process or cuts the power at the Nth operation.
 //
 //   enlazio-fallos ORDEN [argumentos]               as enlazio-cli
 //   enlazio-fallos ini ARCHIVO SECCION CLAVE VALOR  the window's write of one key of Aularis.ini
@@ -9,7 +9,9 @@
 //                                                   "fin de la orden: estado K" on standard error
 //
 // ENLAZIO_FALLO picks the fault: "error:N" fails the Nth file operation, "caida:N" ends the
-// process at it (status 86); unset, every operation passes. ENLAZIO_FALLO_REGISTRO names a file
+// process at it (status 86), "corte:N:SEMILLA" cuts the power there: the process ends (status
+// 86) and the disk is left in the state the seed picks of those a real one could hold (0: all
+// that was not synced lost); unset, every operation passes. ENLAZIO_FALLO_REGISTRO names a file
 // that receives every operation, one a line. The count of operations is told on standard error
 // at the end ("operaciones de archivo: K"). ENLAZIO_FALLOS_DATOS, when set, becomes the user's
 // data folder (where the copies go): under Wine a Windows program cannot be given LOCALAPPDATA.
@@ -37,10 +39,11 @@ using namespace enlazio;
 
 namespace {
 
-bool parseFault(const char* text, testutil::Fault& fault, std::uint64_t& at)
+bool parseFault(const char* text, testutil::Fault& fault, std::uint64_t& at, std::uint64_t& seed)
 {
     fault = testutil::Fault::None;
     at = 0;
+    seed = 0;
     if (text == nullptr || *text == '\0')
         return true;
     const std::string choice(text);
@@ -52,10 +55,14 @@ bool parseFault(const char* text, testutil::Fault& fault, std::uint64_t& at)
         fault = testutil::Fault::Error;
     else if (kind == "caida")
         fault = testutil::Fault::Crash;
+    else if (kind == "corte")
+        fault = testutil::Fault::PowerCut;
     else
         return false;
     char* end = nullptr;
     at = std::strtoull(choice.c_str() + colon + 1, &end, 10);
+    if (fault == testutil::Fault::PowerCut && *end == ':')
+        seed = std::strtoull(end + 1, &end, 10);
     return *end == '\0' && at > 0;
 }
 
@@ -149,14 +156,15 @@ int main(int argc, char** argv)
     moveDataFolder();
     testutil::Fault fault;
     std::uint64_t at;
-    if (!parseFault(std::getenv("ENLAZIO_FALLO"), fault, at)) {
-        std::fputs("ENLAZIO_FALLO: error:N o caida:N\n", stderr);
+    std::uint64_t seed;
+    if (!parseFault(std::getenv("ENLAZIO_FALLO"), fault, at, seed)) {
+        std::fputs("ENLAZIO_FALLO: error:N, caida:N o corte:N:SEMILLA\n", stderr);
         return 2;
     }
     std::FILE* log = nullptr;
     if (const char* record = std::getenv("ENLAZIO_FALLO_REGISTRO"); record != nullptr && *record != '\0')
         log = std::fopen(record, "w");
-    testutil::FaultyFileSystem faulty(platform::osFileSystem(), fault, at, log);
+    testutil::FaultyFileSystem faulty(platform::osFileSystem(), fault, at, log, seed);
     int status;
     {
         const platform::UsingFileSystem using_(faulty);

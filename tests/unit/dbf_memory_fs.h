@@ -103,6 +103,7 @@ public:
     {
         ec = std::make_error_code(std::errc::operation_not_supported);
     }
+    bool syncFolder(const std::filesystem::path&, dbf::IoError&) override { return true; }
 
 private:
     static platform::FileId idOf(const Bytes& bytes)

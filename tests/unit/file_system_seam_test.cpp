@@ -154,6 +154,11 @@ public:
         }
         m_made.insert(moved.begin(), moved.end());
     }
+    bool syncFolder(const fs::path& folder, platform::IoError& error) override
+    {
+        record("sync-folder", folder);
+        return m_real.syncFolder(folder, error);
+    }
 
 private:
     class RecordingFile final : public platform::File {

@@ -71,4 +71,15 @@ if(TARGET enlazio-fallos)
       TIMEOUT 600
       ENVIRONMENT "ENLAZIO_FALLOS=$<TARGET_FILE:enlazio-fallos>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
   endforeach()
+  # The power cut, under Wine just before each operation that makes something durable, where
+  # the most is unsynced, with all of it lost: a program start costs much there (every point,
+  # and more states, are scripts/power-sweep.sh's).
+  foreach(command IN ITEMS exportar importar)
+    add_test(NAME windows.cortes.${command}
+             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/cmake/sweep_cli.py ${command} --cortes=1 --antes-de-sincronizar)
+    set_tests_properties(windows.cortes.${command} PROPERTIES
+      LABELS "windows;cortes"
+      TIMEOUT 600
+      ENVIRONMENT "ENLAZIO_FALLOS=$<TARGET_FILE:enlazio-fallos>;ENLAZIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ENLAZIO_WINE_RUN=${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
+  endforeach()
 endif()
