@@ -182,7 +182,7 @@ grep -q -- '--exchange' "$work/enlazio-cli.txt" && grep -q -- '--csv' "$work/enl
 
 # Completion: what bash offers after each word, in a folder with one document and one table.
 mkdir -p "$work/comp"
-touch "$work/comp/centro.xml" "$work/comp/notas.txt" "$work/comp/horas.dbf"
+touch "$work/comp/centro.xml" "$work/comp/notas.txt" "$work/comp/horas.dbf" "$work/comp/informe.html"
 complete_words() {
   (cd "$work/comp" && bash -c '
     source /usr/share/bash-completion/completions/enlazio-cli
@@ -206,10 +206,11 @@ check_completion 'centro.xml ' enlazio-cli importar c
 check_completion '--csv ' enlazio-cli mostrar --c
 check_completion 'SOLUC ' enlazio-cli mostrar SO
 check_completion 'ASIGNOMT ASIGT AULAT DIASHORAST GRUPOST PROFT SOLUC horas.dbf ' enlazio-cli mostrar ''
-check_completion '--estricto --exchange --help --json --simular ' enlazio-cli importar centro.xml --
-check_completion '--exchange --help --json --simular ' enlazio-cli exportar centro.xml --
+check_completion '--estricto --exchange --help --informe --json --simular ' enlazio-cli importar centro.xml --
+check_completion '--exchange --help --informe --json --simular ' enlazio-cli exportar centro.xml --
 check_completion '--importacion ' enlazio-cli revisar centro.xml --i
 check_completion '--json ' enlazio-cli revisar centro.xml --j
+check_completion 'informe.html ' enlazio-cli importar centro.xml --informe i
 check_completion '--lista ' enlazio-cli restaurar --l
 
 # --- Remove ----------------------------------------------------------------------------------
