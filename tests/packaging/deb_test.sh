@@ -208,7 +208,7 @@ check_completion 'SOLUC ' enlazio-cli mostrar SO
 check_completion 'ASIGNOMT ASIGT AULAT DIASHORAST GRUPOST PROFT SOLUC horas.dbf ' enlazio-cli mostrar ''
 check_completion '--estricto --exchange --help --informe --json --simular ' enlazio-cli importar centro.xml --
 check_completion '--exchange --help --informe --json --simular ' enlazio-cli exportar centro.xml --
-check_completion '--importacion ' enlazio-cli revisar centro.xml --i
+check_completion '--importacion --informe ' enlazio-cli revisar centro.xml --i
 check_completion '--json ' enlazio-cli revisar centro.xml --j
 check_completion 'informe.html ' enlazio-cli importar centro.xml --informe i
 check_completion '--lista ' enlazio-cli restaurar --l
