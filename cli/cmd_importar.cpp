@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace enlazio::cli {
@@ -57,11 +58,11 @@ int cmdImportar(const std::vector<std::string>& args)
                     report = std::make_unique<PreparedReport>(pathFromUtf8(*options.report), outcome,
                                                               reportContext(options, outcome));
                 };
-            return reportOutcome(options,
-                                 importOutcome(options.simulate ? simulateImport(file, exchange, import)
-                                                                : runImport(file, exchange, import),
-                                               file, modeOf(options.simulate)),
-                                 report.get());
+            RunOutcome outcome = importOutcome(options.simulate ? simulateImport(file, exchange, import)
+                                                                 : runImport(file, exchange, import),
+                                               file, modeOf(options.simulate));
+            // Only now: the run made the report while it committed its result.
+            return reportOutcome(options, std::move(outcome), report.get());
         });
 }
 
