@@ -180,6 +180,11 @@ public:
 
 private:
     static Index at(const std::vector<Index>& marks, Index entry) { return entry == kNone ? 0 : marks[entry]; }
+    static void setEntry(std::vector<Index>& marks, Index entry, Index n)
+    {
+        if (entry != kNone)
+            set(marks[entry], n);
+    }
     static void set(Index& slot, Index n)
     {
         if (slot == 0)
@@ -236,22 +241,10 @@ private:
             return;
         const Timetable::Activity& a = t.activities[it->second];
         switch (f.kind) {
-        case FindingKind::SubjectUnknown:
-            if (a.subject != kNone)
-                set(m_subject[a.subject], n);
-            break;
-        case FindingKind::RoomUnknown:
-            if (a.room != kNone)
-                set(m_room[a.room], n);
-            break;
-        case FindingKind::GroupUnknown:
-            if (a.group != kNone)
-                set(m_group[a.group], n);
-            break;
-        case FindingKind::SlotUnknown:
-            if (a.unknownSlot != kNone)
-                set(m_unknownSlot[a.unknownSlot], n);
-            break;
+        case FindingKind::SubjectUnknown: setEntry(m_subject, a.subject, n); break;
+        case FindingKind::RoomUnknown: setEntry(m_room, a.room, n); break;
+        case FindingKind::GroupUnknown: setEntry(m_group, a.group, n); break;
+        case FindingKind::SlotUnknown: setEntry(m_unknownSlot, a.unknownSlot, n); break;
         case FindingKind::AssignmentUnknown: m_assignmentPair.try_emplace({a.subject, a.group}, n); break;
         default: break;
         }
