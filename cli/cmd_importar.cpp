@@ -52,12 +52,13 @@ int cmdImportar(const std::vector<std::string>& args)
             import.drawTimetable = options.report.has_value();
             // A run's report is written while the run commits its result, and named once it has.
             std::unique_ptr<PreparedReport> report;
-            if (options.report && !options.simulate)
+            if (options.report && !options.simulate) {
+                report = std::make_unique<PreparedReport>(pathFromUtf8(*options.report));
                 import.whileCommitting = [&](const ImportSummary& summary) {
                     const RunOutcome outcome = importOutcome(summary, file, RunMode::Run);
-                    report = std::make_unique<PreparedReport>(pathFromUtf8(*options.report), outcome,
-                                                              reportContext(options, outcome));
+                    report->write(outcome, reportContext(options, outcome));
                 };
+            }
             RunOutcome outcome = importOutcome(options.simulate ? simulateImport(file, exchange, import)
                                                                  : runImport(file, exchange, import),
                                                file, modeOf(options.simulate));

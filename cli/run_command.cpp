@@ -157,7 +157,7 @@ int reportOutcome(const DocumentOptions& options, RunOutcome outcome, PreparedRe
 {
     const int status = exitStatusOf(outcome);
     if (options.report) {
-        std::optional<Finding> unwritten = prepared != nullptr
+        std::optional<Finding> unwritten = prepared != nullptr && prepared->written()
             ? prepared->commit()
             : writeReport(pathFromUtf8(*options.report), outcome, reportContext(options, outcome));
         if (unwritten)

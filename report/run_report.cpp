@@ -42,9 +42,10 @@ table.horario caption{text-align:left;font-weight:bold;padding:.3em 0}
 table.horario th,table.horario td{border:1px solid #595959;padding:.2em;vertical-align:top;font-size:.85em;overflow-wrap:anywhere}
 table.horario thead th{background:#e6e6e6}table.horario th[scope=row]{width:7em;text-align:left}
 .horas{display:block;font-weight:normal}
-.actividad+.actividad{border-top:1px dashed #595959;margin-top:.2em;padding-top:.2em}
+table.horario td p{margin:0}table.horario td p+p{border-top:1px dashed #595959;margin-top:.2em;padding-top:.2em}
 .marcada{outline:2px solid #a4001d;outline-offset:-1px}.marca{font-weight:bold;color:#a4001d}
-ul.leyenda{font-size:.85em;columns:22em;margin:.2em 0 1em;padding-left:1.2em}
+dl.leyenda{font-size:.85em;columns:22em;margin:.2em 0 1em;padding-left:1.2em}
+dl.leyenda dt{display:inline;font-weight:bold}dl.leyenda dd{display:inline;margin:0 0 0 .4em}dl.leyenda dd::after{content:"";display:block}
 @media print{@page{size:A4 landscape;margin:10mm}body{margin:0}.hoja{break-before:page;break-inside:avoid}
 a{color:inherit;text-decoration:none}}
 </style>
@@ -249,30 +250,43 @@ struct PreparedReport::Impl {
     fs::path file;
     std::unique_ptr<platform::ReplacingFile> page;
     std::optional<Finding> unwritten;
+    bool written = false;
 
     void fail(const std::string& why)
     {
-        unwritten = Finding{FindingKind::ReportUnwritten, "", 0, "No se ha escrito el informe " + utf8Path(file) + ": " + why};
+        if (!unwritten)
+            unwritten = Finding{FindingKind::ReportUnwritten, "", 0, "No se ha escrito el informe " + utf8Path(file) + ": " + why};
         page.reset();
     }
 };
 
-PreparedReport::PreparedReport(const fs::path& file, const RunOutcome& outcome, const ReportContext& context)
-    : m_impl(std::make_unique<Impl>())
+PreparedReport::PreparedReport(const fs::path& file) : m_impl(std::make_unique<Impl>())
 {
     Impl& self = *m_impl;
     self.file = file;
+    try {
+        self.page = std::make_unique<platform::ReplacingFile>(file);
+        if (!self.page->opened())
+            self.fail(self.page->reason());
+    } catch (const std::exception& failure) {
+        self.fail(failure.what());
+    }
+}
+
+PreparedReport::~PreparedReport() = default;
+
+void PreparedReport::write(const RunOutcome& outcome, const ReportContext& context)
+{
+    Impl& self = *m_impl;
+    self.written = true;
+    if (!self.page)
+        return;
     for (const std::string& kept : {outcome.document, outcome.result})
-        if (!kept.empty() && platform::sameFile(file, pathFromUtf8(kept))) {
+        if (!kept.empty() && platform::sameFile(self.file, pathFromUtf8(kept))) {
             self.fail("es el documento " + kept + ", que el informe no sustituye");
             return;
         }
     try {
-        self.page = std::make_unique<platform::ReplacingFile>(file);
-        if (!self.page->opened()) {
-            self.fail(self.page->reason());
-            return;
-        }
         bool written = true;
         writeReportPage(outcome, context, [&](std::string_view piece) {
             written = written && self.page->write(piece.data(), piece.size());
@@ -284,7 +298,10 @@ PreparedReport::PreparedReport(const fs::path& file, const RunOutcome& outcome, 
     }
 }
 
-PreparedReport::~PreparedReport() = default;
+bool PreparedReport::written() const
+{
+    return m_impl->written;
+}
 
 std::optional<Finding> PreparedReport::commit()
 {
@@ -297,7 +314,9 @@ std::optional<Finding> PreparedReport::commit()
 
 std::optional<Finding> writeReport(const fs::path& file, const RunOutcome& outcome, const ReportContext& context)
 {
-    return PreparedReport(file, outcome, context).commit();
+    PreparedReport report(file);
+    report.write(outcome, context);
+    return report.commit();
 }
 
 fs::path windowReportPath(const RunOutcome& outcome, const fs::path& exchange)

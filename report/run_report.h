@@ -46,17 +46,21 @@ std::string reportPage(const RunOutcome& outcome, const ReportContext& context);
 std::optional<Finding> writeReport(const std::filesystem::path& file, const RunOutcome& outcome,
                                    const ReportContext& context);
 
-// The same in two steps, so that the page can be written while the run still commits its
-// result, and named only once the run has succeeded: made, the page is written beside `file`
-// and synced; commit() names it (or tells why it could not be written). Never committed, it
-// leaves nothing behind.
+// The same in steps, so that the page can be written while the run still commits its result,
+// and named only once the run has succeeded. Made, it opens the page's work file beside `file`
+// (before the run commits anything in that folder, so that neither waits for the other);
+// write() writes the page there and syncs it; commit() names it (or tells why it could not be
+// written). Never committed, it leaves nothing behind.
 class PreparedReport {
 public:
-    PreparedReport(const std::filesystem::path& file, const RunOutcome& outcome, const ReportContext& context);
+    explicit PreparedReport(const std::filesystem::path& file);
     ~PreparedReport();
     PreparedReport(const PreparedReport&) = delete;
     PreparedReport& operator=(const PreparedReport&) = delete;
 
+    void write(const RunOutcome& outcome, const ReportContext& context);
+    // Whether write() was called.
+    bool written() const;
     std::optional<Finding> commit();
 
 private:

@@ -28,7 +28,24 @@ struct Axes {
     std::vector<Index> cellOfSlot;    // per DIASHORAST row: row * days + day
     std::vector<Index> slotOfCell;    // the slot row of each cell, kNone for a cell no slot has
     std::vector<std::string> cellOpening; // per DIASHORAST row: its cell's <td> with the day and the slot it gives
+    std::vector<std::string> rowHead;     // per row: its <tr> and header cell, the slot's name and times
+    std::string head;                     // a grid's <thead>, the days
 };
+
+// ` name=value`. A grid repeats its cells' attributes hundreds of thousands of times in a large
+// zone, so a value HTML takes bare (letters, digits, '.', '-', '_') goes without quotes.
+std::string attribute(std::string_view name, std::string_view value)
+{
+    const bool bare = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-'
+            || c == '_';
+    });
+    std::string text(" ");
+    text.append(name).append("=");
+    if (bare)
+        return text.append(value);
+    return text.append("\"").append(htmlText(value)).append("\"");
+}
 
 std::string dayName(std::string_view day)
 {
@@ -88,12 +105,23 @@ Axes axesOf(const Timetable& t)
         axes.cellOfSlot.push_back(cell);
         if (axes.slotOfCell[cell] == kNone)
             axes.slotOfCell[cell] = static_cast<Index>(s);
-        axes.cellOpening.push_back("<td data-dia=\"" + htmlText(t.slots[s].day) + "\" data-tramo=\""
-                                   + htmlText(t.slots[s].code) + "\">");
+        axes.cellOpening.push_back("<td" + attribute("data-dia", t.slots[s].day) + attribute("data-tramo", t.slots[s].code)
+                                   + ">");
         if (!rowTimed[row] && (!t.slots[s].from.empty() || !t.slots[s].to.empty())) {
             axes.rowSlot[row] = s;
             rowTimed[row] = true;
         }
+    }
+    axes.head = "<thead><tr><th scope=\"col\">Tramo</th>";
+    for (const std::string& day : axes.days)
+        axes.head += "<th scope=\"col\">" + htmlText(dayName(day)) + "</th>";
+    axes.head += "</tr></thead>\n<tbody>\n";
+    for (std::size_t row = 0; row < axes.rows.size(); ++row) {
+        const Timetable::Slot& timed = t.slots[axes.rowSlot[row]];
+        std::string head = "<tr><th scope=row>" + htmlText(axes.rows[row]);
+        if (!timed.from.empty() || !timed.to.empty())
+            head += "<span class=horas>" + htmlText(timed.from) + "–" + htmlText(timed.to) + "</span>";
+        axes.rowHead.push_back(head + "</th>");
     }
     return axes;
 }
@@ -278,7 +306,7 @@ struct Buckets {
 // What every part of the drawing reads and none changes, built once.
 struct Picture {
     Picture(const Timetable& timetable, const Marks& marks, std::string_view when)
-        : t(timetable), marks(marks), axes(axesOf(timetable)), when(when)
+        : t(timetable), marks(marks), axes(axesOf(timetable)), when(htmlText(when))
     {
         for (const auto& [entries, code, name] :
              {std::tuple(&t.teachers, &teacherCode, &teacherName), std::tuple(&t.subjects, &subjectCode, &subjectName),
@@ -291,7 +319,7 @@ struct Picture {
     const Timetable& t;
     const Marks& marks;
     const Axes axes;
-    std::string_view when;
+    std::string when; // escaped
     std::vector<std::string> teacherCode, subjectCode, roomCode, groupCode; // escaped once
     std::vector<std::string> teacherName, subjectName, roomName, groupName;
     std::array<Buckets, 3> buckets;
@@ -411,13 +439,20 @@ private:
     void grid(View view, std::size_t key, std::span<const Index> activities)
     {
         const ViewWords& words = kViews[static_cast<std::size_t>(view)];
-        // Each activity at its cell, in the result's order within the cell.
-        m_placed.clear();
+        // Each activity at its cell, in the result's order within the cell: counted into cells,
+        // as a room's grid can hold thousands.
+        const std::size_t cells = m_axes.slotOfCell.size();
+        m_cellStart.assign(cells + 1, 0);
         for (const Index a : activities)
             if (m_t.activities[a].slot != kNone)
-                m_placed.emplace_back(m_axes.cellOfSlot[m_t.activities[a].slot], a);
-        std::stable_sort(m_placed.begin(), m_placed.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
+                ++m_cellStart[m_axes.cellOfSlot[m_t.activities[a].slot] + 1];
+        for (std::size_t cell = 0; cell < cells; ++cell)
+            m_cellStart[cell + 1] += m_cellStart[cell];
+        m_inCell.resize(m_cellStart[cells]);
+        m_fill.assign(m_cellStart.begin(), m_cellStart.end() - 1);
+        for (const Index a : activities)
+            if (m_t.activities[a].slot != kNone)
+                m_inCell[m_fill[m_axes.cellOfSlot[m_t.activities[a].slot]]++] = a;
 
         const Timetable::Entry* e = entryOf(view, key);
         m_out << "<div class=\"hoja\">\n<table class=\"horario\" id=\"" << words.id << "-";
@@ -430,34 +465,19 @@ private:
         }
         m_out << words.one << ": ";
         name(view, key);
-        m_out << " · ";
-        m_out.text(m_when) << "</caption>\n<thead><tr><th scope=\"col\">Tramo</th>";
-        for (const std::string& day : m_axes.days) {
-            m_out << "<th scope=\"col\">";
-            m_out.text(dayName(day)) << "</th>";
-        }
-        m_out << "</tr></thead>\n<tbody>\n";
-        std::size_t next = 0;
+        m_out << " · " << m_when << "</caption>\n" << m_axes.head;
         const std::size_t days = m_axes.days.size();
         for (std::size_t row = 0; row < m_axes.rows.size(); ++row) {
-            const Timetable::Slot& timed = m_t.slots[m_axes.rowSlot[row]];
-            m_out << "<tr><th scope=\"row\">";
-            m_out.text(m_axes.rows[row]);
-            if (!timed.from.empty() || !timed.to.empty()) {
-                m_out << "<span class=\"horas\">";
-                m_out.text(timed.from) << "–";
-                m_out.text(timed.to) << "</span>";
-            }
-            m_out << "</th>";
+            m_out << m_axes.rowHead[row];
             for (std::size_t day = 0; day < days; ++day) {
-                const Index cell = static_cast<Index>(row * days + day);
-                if (next == m_placed.size() || m_placed[next].first != cell) {
+                const std::size_t cell = row * days + day;
+                if (m_cellStart[cell] == m_cellStart[cell + 1]) {
                     m_out << "<td></td>";
                     continue;
                 }
                 m_out << m_axes.cellOpening[m_axes.slotOfCell[cell]];
-                for (; next < m_placed.size() && m_placed[next].first == cell; ++next)
-                    activity(view, m_placed[next].second);
+                for (std::size_t i = m_cellStart[cell]; i < m_cellStart[cell + 1]; ++i)
+                    activity(view, m_inCell[i]);
                 m_out << "</td>";
             }
             m_out << "</tr>\n";
@@ -494,16 +514,16 @@ private:
         m_out.number(n) << "</a>";
     }
 
+    // A paragraph whose end tag is left to HTML: the next activity or the cell's end closes it.
     void activity(View view, Index index)
     {
         const Timetable::Activity& a = m_t.activities[index];
         const Marks::Numbers marks = m_marks.of(a);
-        m_out << (marks.any() ? "<div class=\"actividad marcada\" data-actividad=\"" : "<div class=\"actividad\" data-actividad=\"");
-        m_out.number(index) << "\">";
+        m_out << (marks.any() ? "<p class=marcada data-actividad=" : "<p data-actividad=");
+        m_out.number(index) << ">";
         codes(view, a);
         for (std::size_t i = 0; i < marks.count; ++i)
             mark(marks.n[i]);
-        m_out << "</div>";
     }
 
     // The codes a grid shows, with their names.
@@ -519,12 +539,18 @@ private:
             use(1, view == View::Teacher ? a.group : a.teacher, view == View::Teacher ? m_seenGroup : m_seenTeacher);
             use(2, view == View::Room ? a.group : a.room, view == View::Room ? m_seenGroup : m_seenRoom);
         }
-        m_out << "<ul class=\"leyenda\">";
-        list(m_used[0], m_t.subjects, m_subjectName);
-        list(m_used[1], view == View::Teacher ? m_t.groups : m_t.teachers,
-             view == View::Teacher ? m_groupName : m_teacherName);
-        list(m_used[2], view == View::Room ? m_t.groups : m_t.rooms, view == View::Room ? m_groupName : m_roomName);
-        m_out << "</ul>\n";
+        bool opened = false;
+        list(m_used[0], m_t.subjects, m_subjectCode, m_subjectName, opened);
+        if (view == View::Teacher)
+            list(m_used[1], m_t.groups, m_groupCode, m_groupName, opened);
+        else
+            list(m_used[1], m_t.teachers, m_teacherCode, m_teacherName, opened);
+        if (view == View::Room)
+            list(m_used[2], m_t.groups, m_groupCode, m_groupName, opened);
+        else
+            list(m_used[2], m_t.rooms, m_roomCode, m_roomName, opened);
+        if (opened)
+            m_out << "</dl>\n";
     }
 
     void use(std::size_t list, Index entry, std::vector<Index>& seen)
@@ -537,19 +563,22 @@ private:
         }
     }
 
-    void list(std::vector<Index>& used, const std::vector<Timetable::Entry>& entries, const std::vector<std::string>& names)
+    void list(std::vector<Index>& used, const std::vector<Timetable::Entry>& entries, const std::vector<std::string>& codes,
+              const std::vector<std::string>& names, bool& opened)
     {
         std::sort(used.begin(), used.end());
         for (const Index e : used) {
             if (entries[e].code.empty())
                 continue;
-            m_out << "<li><b>";
-            m_out.text(entries[e].code) << "</b> ";
+            // A term and its name, their end tags left to HTML: legends are a fifth of a large zone's page.
+            if (!opened)
+                m_out << "<dl class=leyenda>";
+            opened = true;
+            m_out << "<dt>" << codes[e] << "<dd>";
             if (!entries[e].name.empty())
                 m_out << names[e];
             else if (entries[e].row == Timetable::kNoRow)
                 m_out << "(no está en las tablas)";
-            m_out << "</li>";
         }
     }
 
@@ -613,7 +642,7 @@ private:
     const std::vector<std::string>&m_teacherCode, &m_subjectCode, &m_roomCode, &m_groupCode;
     const std::vector<std::string>&m_teacherName, &m_subjectName, &m_roomName, &m_groupName;
     const std::array<Buckets, 3>& m_buckets;
-    std::vector<std::pair<Index, Index>> m_placed; // a grid's cells and activities
+    std::vector<Index> m_cellStart, m_fill, m_inCell; // a grid's activities by cell
     Index m_grid = 0;                              // the grid whose legend is listed
     std::vector<Index> m_seenSubject, m_seenTeacher, m_seenRoom, m_seenGroup; // per entry: the grid that listed it last
     std::array<std::vector<Index>, 3> m_used;      // a legend's entries: subjects, then the other two kinds

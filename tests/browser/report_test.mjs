@@ -138,7 +138,7 @@ function readPage() {
         head: r.cells[0] && r.cells[0].tagName === 'TH' ? r.cells[0].getAttribute('scope') : null,
         cells: r.cells.length,
       })),
-      acts: [...t.querySelectorAll('.actividad')].map((d) => {
+      acts: [...t.querySelectorAll('td [data-actividad]')].map((d) => {
         const td = d.closest('td');
         return {
           k: d.getAttribute('data-actividad'),

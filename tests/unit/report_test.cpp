@@ -120,20 +120,24 @@ TEST(ReportPage, DrawsEachActivityOncePerViewAtItsSlot)
     // Activity 1 has no room: the room view keeps it under "Sin aula", so every view has each once.
     for (const std::string view : {"profesor", "grupo", "aula"})
         for (const std::string a : {"0", "1", "2", "4"})
-            EXPECT_EQ(page.all("//table[@data-vista='" + view + "']//div[@data-actividad='" + a + "']").size(), 1u)
+            EXPECT_EQ(page.all("//table[@data-vista='" + view + "']//p[@data-actividad='" + a + "']").size(), 1u)
                 << view << " " << a;
-    EXPECT_EQ(page.all("//table//div[@data-actividad='3']").size(), 0u);
+    EXPECT_EQ(page.all("//table//p[@data-actividad='3']").size(), 0u);
     EXPECT_EQ(page.one("//section[@id='sin-casilla']//li/@data-actividad"), "3");
     // At the day and slot the result gives them: activity 1 on Tuesday's first slot, 4 on Monday's second.
-    EXPECT_EQ(page.one("//table[@data-clave='T1']//td[div/@data-actividad='1']/@data-tramo"), "102");
-    EXPECT_EQ(page.one("//table[@data-clave='T1']//td[div/@data-actividad='1']/@data-dia"), "2");
-    EXPECT_EQ(page.one("//table[@data-clave='T2']//td[div/@data-actividad='4']/@data-tramo"), "103");
-    EXPECT_EQ(page.all("//table[@data-vista='grupo' and @data-clave='G1']//td[@data-tramo='101']/div").size(), 1u);
+    EXPECT_EQ(page.one("//table[@data-clave='T1']//td[p/@data-actividad='1']/@data-tramo"), "102");
+    EXPECT_EQ(page.one("//table[@data-clave='T1']//td[p/@data-actividad='1']/@data-dia"), "2");
+    EXPECT_EQ(page.one("//table[@data-clave='T2']//td[p/@data-actividad='4']/@data-tramo"), "103");
+    EXPECT_EQ(page.all("//table[@data-vista='grupo' and @data-clave='G1']//td[@data-tramo='101']/p").size(), 1u);
     EXPECT_EQ(page.one("//table[@data-vista='aula' and @data-clave='']/caption"),
               "IES <Prueba> \xC2\xB7 Aula: Sin aula \xC2\xB7 14/12/2026 10:00:00");
     EXPECT_EQ(page.one("//dd[@data-recuento='ACTIVIDAD']"), "5");
     EXPECT_EQ(page.all("//nav[@id='indice']//a").size(), 2u + 2u + 2u);
     EXPECT_EQ(page.one("//table[@data-clave='T1']/thead/tr/th[2]"), "Lunes");
+    // Under the grid, each code it shows beside its name (the end tags left to HTML).
+    const std::string legend = "//table[@data-clave='T1']/following-sibling::dl[1]";
+    EXPECT_EQ(page.all(legend + "/dt"), (std::vector<std::string>{"S1", "S2", "G1", "R1"}));
+    EXPECT_EQ(page.all(legend + "/dd"), (std::vector<std::string>{"Matem\xC3\xA1ticas", "Lengua", "ESO 1 A", "Aula 1"}));
 }
 
 TEST(ReportPage, ManyGridsKeepTheirOrderAndEachItsActivities)
@@ -151,14 +155,14 @@ TEST(ReportPage, ManyGridsKeepTheirOrderAndEachItsActivities)
     outcome.findings.clear();
     const ParsedPage page(reportPage(outcome, kContext));
     const std::vector<std::string> keys = page.all("//table[@data-vista='profesor']/@data-clave");
-    const std::vector<std::string> activities = page.all("//table[@data-vista='profesor']//div/@data-actividad");
+    const std::vector<std::string> activities = page.all("//table[@data-vista='profesor']//td/p/@data-actividad");
     ASSERT_EQ(keys.size(), 700u);
     ASSERT_EQ(activities.size(), 700u);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         ASSERT_EQ(keys[i], "P" + std::to_string(i));
         ASSERT_EQ(activities[i], std::to_string(i)); // teacher i's one activity in its own grid
     }
-    EXPECT_EQ(page.all("//table[@data-vista='grupo']//div[@class='actividad']").size(), 700u);
+    EXPECT_EQ(page.all("//table[@data-vista='grupo']//td/p[@data-actividad]").size(), 700u);
 }
 
 TEST(ReportPage, FindingsComeFirstByKindAndTheActivitiesTheyTouchLinkToThem)
@@ -170,7 +174,7 @@ TEST(ReportPage, FindingsComeFirstByKindAndTheActivitiesTheyTouchLinkToThem)
                                         "grupo_desconocido", "tramo_desconocido"}));
     EXPECT_EQ(page.one("//li[@id='aviso-4']//a[@class='explicacion']/@href"), "ayuda.html#grupo_desconocido");
     const auto markOf = [&](const std::string& activity) {
-        return page.all("//table[@data-vista='profesor']//div[@data-actividad='" + activity + "']/a/@href");
+        return page.all("//table[@data-vista='profesor']//p[@data-actividad='" + activity + "']/a/@href");
     };
     EXPECT_EQ(markOf("0"), (std::vector<std::string>{"#aviso-1"})); // its room's identifier changed
     EXPECT_EQ(markOf("1"), (std::vector<std::string>{}));
@@ -179,7 +183,7 @@ TEST(ReportPage, FindingsComeFirstByKindAndTheActivitiesTheyTouchLinkToThem)
     EXPECT_EQ(page.all("//section[@id='sin-casilla']//a/@href"),
               (std::vector<std::string>{"#aviso-1", "#aviso-2", "#aviso-5"})); // and its slot is unknown
     EXPECT_EQ(page.all("//section[@id='fuera']//a/@href"), (std::vector<std::string>{"#aviso-3"}));
-    EXPECT_EQ(page.all("//div[contains(@class,'marcada')]").size(), 3u * 3u + 0u); // 0, 2 and 4 in each view
+    EXPECT_EQ(page.all("//td/p[@class='marcada']").size(), 3u * 3u + 0u); // 0, 2 and 4 in each view
 }
 
 TEST(ReportPage, AGroupTheTablesLackIsMarkedByItsFinding)
@@ -187,10 +191,10 @@ TEST(ReportPage, AGroupTheTablesLackIsMarkedByItsFinding)
     RunOutcome outcome = importWithTimetable();
     outcome.findings.erase(outcome.findings.begin() + 3, outcome.findings.end()); // no drift
     const ParsedPage page(reportPage(outcome, kContext));
-    EXPECT_EQ(page.all("//table[@data-vista='grupo' and @data-clave='G9']//div/a/@href"),
+    EXPECT_EQ(page.all("//table[@data-vista='grupo' and @data-clave='G9']//td/p/a/@href"),
               (std::vector<std::string>{"#aviso-2"}));
     EXPECT_EQ(page.all("//section[@id='sin-casilla']//a/@href"), (std::vector<std::string>{"#aviso-3"}));
-    EXPECT_EQ(page.all("//table[@data-vista='profesor']//div[@data-actividad='0']/a").size(), 0u);
+    EXPECT_EQ(page.all("//table[@data-vista='profesor']//p[@data-actividad='0']/a").size(), 0u);
 }
 
 TEST(ReportPage, HostileNamesAreTextInTheParsedPage)
@@ -199,15 +203,18 @@ TEST(ReportPage, HostileNamesAreTextInTheParsedPage)
     auto t = std::make_shared<Timetable>(*outcome.timetable);
     t->teachers[0].name = "<script>window.x=1</script>\"'&</td>";
     t->subjects[0].code = "<b>";
+    t->slots[0].code = "101\" onmouseover=\"x"; // a value that cannot go bare
     outcome.timetable = t;
     outcome.document = "<img src=x onerror=alert(1)>.xml";
     const std::string html = reportPage(outcome, kContext);
     const ParsedPage page(html);
     EXPECT_EQ(page.all("//script").size(), 0u);
     EXPECT_EQ(page.all("//img").size(), 0u);
-    EXPECT_EQ(page.all("//b[not(ancestor::ul[@class='leyenda'])]").size(), 0u);
+    EXPECT_EQ(page.all("//b").size(), 0u);
+    EXPECT_EQ(page.all("//td[@data-tramo='101\" onmouseover=\"x']").size(), 5u); // each grid's cell at that slot
+    EXPECT_EQ(page.all("//*[@onmouseover]").size(), 0u);
     EXPECT_EQ(page.one("//nav//a[@href='#profesor-0']"), "T1 \xC2\xB7 <script>window.x=1</script>\"'&</td>");
-    EXPECT_EQ(page.all("//table[@data-vista='profesor']//div[@data-actividad='0']")[0].substr(0, 3), "<b>");
+    EXPECT_EQ(page.all("//table[@data-vista='profesor']//p[@data-actividad='0']")[0].substr(0, 3), "<b>");
 }
 
 std::string readFile(const fs::path& file)
