@@ -72,10 +72,29 @@ public:
             offset += static_cast<std::uint64_t>(put);
             size -= static_cast<std::size_t>(put);
         }
+        writeBehind(offset);
         return true;
     }
 
     bool sync() override { return ok(::fsync(m_fd) == 0); }
+
+    // A large file written on from start to end (a result, a report) has the system start
+    // writing each few MB to the disk as it goes, so that its sync at the end has less left to
+    // wait for. Only a hint: the sync still says whether it all got there.
+    void writeBehind(std::uint64_t writtenTo)
+    {
+#ifdef __linux__
+        constexpr std::uint64_t kStep = 4u << 20;
+        if (writtenTo < m_startedTo + kStep)
+            return;
+        const std::uint64_t end = writtenTo - writtenTo % kStep;
+        (void)::sync_file_range(m_fd, static_cast<off_t>(m_startedTo), static_cast<off_t>(end - m_startedTo),
+                                SYNC_FILE_RANGE_WRITE);
+        m_startedTo = end;
+#else
+        (void)writtenTo;
+#endif
+    }
 
     bool close() override
     {
@@ -140,6 +159,7 @@ private:
     }
 
     int m_fd;
+    std::uint64_t m_startedTo = 0; // where the system was last told to start writing back
     std::string m_error;
 };
 
