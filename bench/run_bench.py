@@ -30,19 +30,21 @@ from pathlib import Path
 
 
 def run_timed(command, env=None):
-    """One whole-process run under /usr/bin/time -v: (wall s, cpu s, max RSS KB)."""
+    """One whole-process run under /usr/bin/time -v: (wall s, cpu s, max RSS KB). The wall time
+    is taken here, to the microsecond: /usr/bin/time gives hundredths, too coarse for a run of
+    0.2 s compared with another."""
+    start = time.perf_counter()
     result = subprocess.run(["/usr/bin/time", "-v"] + [str(c) for c in command], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    elapsed = time.perf_counter() - start
     if result.returncode != 0:
         sys.exit("falló: %s\n%s" % (" ".join(map(str, command)), result.stderr[-2000:]))
     fields = {}
     for line in result.stderr.splitlines():
         key, _, value = line.strip().rpartition(": ")
         fields[key] = value
-    wall = fields["Elapsed (wall clock) time (h:mm:ss or m:ss)"].split(":")
-    seconds = sum(float(part) * 60 ** i for i, part in enumerate(reversed(wall)))
     cpu = float(fields["User time (seconds)"]) + float(fields["System time (seconds)"])
-    return seconds, cpu, int(fields["Maximum resident set size (kbytes)"])
+    return elapsed, cpu, int(fields["Maximum resident set size (kbytes)"])
 
 
 def medians(samples):
