@@ -21,12 +21,13 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 packages=(
-  cmake make dpkg-dev
+  cmake make dpkg-dev ccache
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 pkg-config
   wine wine64
   libxml2-dev libgtest-dev libgmock-dev
 )
 bash scripts/install-packages.sh "${packages[@]}"
+source scripts/compiler-cache.sh
 
 # Windows' libxml2 is Debian's own source, patches and all, at the version the Linux build uses.
 xml2_version=$(dpkg-query -W -f='${Version}' libxml2-dev)
@@ -121,7 +122,7 @@ build_deps() {
   # Static, UTF-8/UTF-16/ISO-8859-x only (no iconv, no ICU), no compression, no network, no extras.
   # Its source files' names end up in the programs (__FILE__): without this folder's, so that two
   # builds in different folders give the same programs.
-  cmake -S "$src" -B "$DEPS_DIR/build-libxml2" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  cmake -S "$src" -B "$DEPS_DIR/build-libxml2" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" "${COMPILER_CACHE_ARGS[@]}" \
     -DCMAKE_C_FLAGS="-ffile-prefix-map=$src=libxml2" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF \
     -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_LZMA=OFF \
@@ -130,7 +131,7 @@ build_deps() {
   cmake --build "$DEPS_DIR/build-libxml2" -j"$jobs" >/dev/null
   cmake --install "$DEPS_DIR/build-libxml2" --component development >/dev/null
 
-  cmake -S /usr/src/googletest -B "$DEPS_DIR/build-googletest" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  cmake -S /usr/src/googletest -B "$DEPS_DIR/build-googletest" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" "${COMPILER_CACHE_ARGS[@]}" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF \
     -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON >/dev/null
   cmake --build "$DEPS_DIR/build-googletest" -j"$jobs" >/dev/null
@@ -153,5 +154,5 @@ cmake --build "$BUILD_DIR/toolchain-check" -j"$jobs"
 ctest --test-dir "$BUILD_DIR/toolchain-check" --output-on-failure
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DENLAZIO_WINDOWS_DEPS="$PREFIX" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_GUI=ON "$@" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_GUI=ON "${COMPILER_CACHE_ARGS[@]}" "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j"$jobs"

@@ -9,7 +9,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 BUILD_TARGETS=${BUILD_TARGETS:-}
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   libxml2-dev libxml2-utils
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libxcb1-dev fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -28,7 +28,8 @@ command -v npm >/dev/null || bash scripts/install-packages.sh npm
 # The browser tests' npm packages (puppeteer-core, axe-core), pinned in tests/browser/package-lock.json.
 bash scripts/install-node-packages.sh
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+source scripts/compiler-cache.sh
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${COMPILER_CACHE_ARGS[@]}" "$@" >/dev/null
 targets=()
 for target in $BUILD_TARGETS; do
   targets+=(--target "$target")

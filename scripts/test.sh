@@ -16,7 +16,8 @@ bash tests/packaging/installer_test.sh    # the Windows installer: made from bui
 bash tests/packaging/reproducible_test.sh # the .deb, the zip and the installer made twice: the same bytes
 
 # The unit and command-line tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DENLAZIO_SANITIZE=ON -DBUILD_GUI=OFF >/dev/null
+source scripts/compiler-cache.sh
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DENLAZIO_SANITIZE=ON -DBUILD_GUI=OFF "${COMPILER_CACHE_ARGS[@]}" >/dev/null
 cmake --build build-asan -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L 'unit|cli' --output-on-failure -j2
