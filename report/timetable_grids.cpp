@@ -10,7 +10,6 @@
 #include <map>
 #include <span>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -308,20 +307,16 @@ struct Picture {
     Picture(const Timetable& timetable, const Marks& marks, std::string_view when)
         : t(timetable), marks(marks), axes(axesOf(timetable)), when(htmlText(when))
     {
-        for (const auto& [entries, code, name] :
-             {std::tuple(&t.teachers, &teacherCode, &teacherName), std::tuple(&t.subjects, &subjectCode, &subjectName),
-              std::tuple(&t.rooms, &roomCode, &roomName), std::tuple(&t.groups, &groupCode, &groupName)})
-            for (const Timetable::Entry& e : *entries) {
-                code->push_back(htmlText(e.code));
-                name->push_back(htmlText(e.name));
-            }
+        for (const auto& [entries, codes] : {std::pair(&t.teachers, &teacherCode), std::pair(&t.subjects, &subjectCode),
+                                             std::pair(&t.rooms, &roomCode), std::pair(&t.groups, &groupCode)})
+            for (const Timetable::Entry& e : *entries)
+                codes->push_back(htmlText(e.code));
     }
     const Timetable& t;
     const Marks& marks;
     const Axes axes;
     std::string when; // escaped
     std::vector<std::string> teacherCode, subjectCode, roomCode, groupCode; // escaped once
-    std::vector<std::string> teacherName, subjectName, roomName, groupName;
     std::array<Buckets, 3> buckets;
 };
 
@@ -331,10 +326,7 @@ public:
     Drawing(PageOut& out, const Picture& picture)
         : m_out(out), m_t(picture.t), m_marks(picture.marks), m_axes(picture.axes), m_when(picture.when)
         , m_teacherCode(picture.teacherCode), m_subjectCode(picture.subjectCode), m_roomCode(picture.roomCode)
-        , m_groupCode(picture.groupCode), m_teacherName(picture.teacherName), m_subjectName(picture.subjectName)
-        , m_roomName(picture.roomName), m_groupName(picture.groupName), m_buckets(picture.buckets)
-        , m_seenSubject(picture.t.subjects.size(), 0), m_seenTeacher(picture.t.teachers.size(), 0)
-        , m_seenRoom(picture.t.rooms.size(), 0), m_seenGroup(picture.t.groups.size(), 0)
+        , m_groupCode(picture.groupCode), m_buckets(picture.buckets)
     {
     }
 
@@ -412,6 +404,8 @@ private:
         if (!e->name.empty()) {
             m_out << " · ";
             m_out.text(e->name);
+        } else if (e->row == Timetable::kNoRow) {
+            m_out << " (no está en las tablas)";
         }
     }
 
@@ -432,10 +426,38 @@ public:
             }
             m_out << "</ul>\n";
         }
+        subjects();
         m_out << "</nav>\n";
     }
 
 private:
+    // The cells give every activity by codes; the index names the teachers, groups and rooms
+    // (each its grid's title), and here the subjects. Names once for the page rather than under
+    // every grid: in a large zone, those would be a fifth of the page.
+    void subjects()
+    {
+        std::vector<bool> used(m_t.subjects.size(), false);
+        for (const Timetable::Activity& a : m_t.activities)
+            if (a.subject != kNone)
+                used[a.subject] = true;
+        bool opened = false;
+        for (std::size_t s = 0; s < used.size(); ++s) {
+            if (!used[s] || m_t.subjects[s].code.empty())
+                continue;
+            if (!opened)
+                m_out << "<h3>Asignaturas</h3>\n<dl class=\"leyenda\">\n";
+            opened = true;
+            m_out << "<dt>" << m_subjectCode[s] << "</dt><dd>";
+            if (!m_t.subjects[s].name.empty())
+                m_out.text(m_t.subjects[s].name);
+            else if (m_t.subjects[s].row == Timetable::kNoRow)
+                m_out << "(no está en las tablas)";
+            m_out << "</dd>\n";
+        }
+        if (opened)
+            m_out << "</dl>\n";
+    }
+
     void grid(View view, std::size_t key, std::span<const Index> activities)
     {
         const ViewWords& words = kViews[static_cast<std::size_t>(view)];
@@ -482,9 +504,7 @@ private:
             }
             m_out << "</tr>\n";
         }
-        m_out << "</tbody>\n</table>\n";
-        legend(view, activities);
-        m_out << "</div>\n";
+        m_out << "</tbody>\n</table>\n</div>\n";
     }
 
     // "MAT1 · 1A · A12": what the activity is besides the grid's own key.
@@ -524,62 +544,6 @@ private:
         codes(view, a);
         for (std::size_t i = 0; i < marks.count; ++i)
             mark(marks.n[i]);
-    }
-
-    // The codes a grid shows, with their names.
-    void legend(View view, std::span<const Index> activities)
-    {
-        // Each entry once, by a mark of the grid that listed it last, then in its table's order.
-        ++m_grid;
-        for (std::vector<Index>& used : m_used)
-            used.clear();
-        for (const Index index : activities) {
-            const Timetable::Activity& a = m_t.activities[index];
-            use(0, a.subject, m_seenSubject);
-            use(1, view == View::Teacher ? a.group : a.teacher, view == View::Teacher ? m_seenGroup : m_seenTeacher);
-            use(2, view == View::Room ? a.group : a.room, view == View::Room ? m_seenGroup : m_seenRoom);
-        }
-        bool opened = false;
-        list(m_used[0], m_t.subjects, m_subjectCode, m_subjectName, opened);
-        if (view == View::Teacher)
-            list(m_used[1], m_t.groups, m_groupCode, m_groupName, opened);
-        else
-            list(m_used[1], m_t.teachers, m_teacherCode, m_teacherName, opened);
-        if (view == View::Room)
-            list(m_used[2], m_t.groups, m_groupCode, m_groupName, opened);
-        else
-            list(m_used[2], m_t.rooms, m_roomCode, m_roomName, opened);
-        if (opened)
-            m_out << "</dl>\n";
-    }
-
-    void use(std::size_t list, Index entry, std::vector<Index>& seen)
-    {
-        if (entry == kNone)
-            return;
-        if (seen[entry] != m_grid) {
-            seen[entry] = m_grid;
-            m_used[list].push_back(entry);
-        }
-    }
-
-    void list(std::vector<Index>& used, const std::vector<Timetable::Entry>& entries, const std::vector<std::string>& codes,
-              const std::vector<std::string>& names, bool& opened)
-    {
-        std::sort(used.begin(), used.end());
-        for (const Index e : used) {
-            if (entries[e].code.empty())
-                continue;
-            // A term and its name, their end tags left to HTML: legends are a fifth of a large zone's page.
-            if (!opened)
-                m_out << "<dl class=leyenda>";
-            opened = true;
-            m_out << "<dt>" << codes[e] << "<dd>";
-            if (!entries[e].name.empty())
-                m_out << names[e];
-            else if (entries[e].row == Timetable::kNoRow)
-                m_out << "(no está en las tablas)";
-        }
     }
 
 public:
@@ -640,12 +604,8 @@ private:
     const Axes& m_axes;
     std::string_view m_when;
     const std::vector<std::string>&m_teacherCode, &m_subjectCode, &m_roomCode, &m_groupCode;
-    const std::vector<std::string>&m_teacherName, &m_subjectName, &m_roomName, &m_groupName;
     const std::array<Buckets, 3>& m_buckets;
     std::vector<Index> m_cellStart, m_fill, m_inCell; // a grid's activities by cell
-    Index m_grid = 0;                              // the grid whose legend is listed
-    std::vector<Index> m_seenSubject, m_seenTeacher, m_seenRoom, m_seenGroup; // per entry: the grid that listed it last
-    std::array<std::vector<Index>, 3> m_used;      // a legend's entries: subjects, then the other two kinds
 };
 
 } // namespace

@@ -134,10 +134,13 @@ TEST(ReportPage, DrawsEachActivityOncePerViewAtItsSlot)
     EXPECT_EQ(page.one("//dd[@data-recuento='ACTIVIDAD']"), "5");
     EXPECT_EQ(page.all("//nav[@id='indice']//a").size(), 2u + 2u + 2u);
     EXPECT_EQ(page.one("//table[@data-clave='T1']/thead/tr/th[2]"), "Lunes");
-    // Under the grid, each code it shows beside its name (the end tags left to HTML).
-    const std::string legend = "//table[@data-clave='T1']/following-sibling::dl[1]";
-    EXPECT_EQ(page.all(legend + "/dt"), (std::vector<std::string>{"S1", "S2", "G1", "R1"}));
-    EXPECT_EQ(page.all(legend + "/dd"), (std::vector<std::string>{"Matem\xC3\xA1ticas", "Lengua", "ESO 1 A", "Aula 1"}));
+    // The index names what the cells give by code: teachers, groups and rooms by their grids'
+    // links, a code the tables lack said so, and the subjects.
+    EXPECT_EQ(page.all("//nav[@id='indice']//a"),
+              (std::vector<std::string>{"T1 \xC2\xB7 Uno, Ana", "T2 \xC2\xB7 Dos, Luis", "G1 \xC2\xB7 ESO 1 A",
+                                        "G9 (no est\xC3\xA1 en las tablas)", "R1 \xC2\xB7 Aula 1", "Sin aula"}));
+    EXPECT_EQ(page.all("//nav[@id='indice']/dl/dt"), (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_EQ(page.all("//nav[@id='indice']/dl/dd"), (std::vector<std::string>{"Matem\xC3\xA1ticas", "Lengua"}));
 }
 
 TEST(ReportPage, ManyGridsKeepTheirOrderAndEachItsActivities)
