@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <map>
+#include <ranges>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,29 @@ std::string attribute(std::string_view name, std::string_view value)
     if (bare)
         return text.append(value);
     return text.append("\"").append(htmlText(value)).append("\"");
+}
+
+// What a code the tables lack says in place of its name.
+constexpr std::string_view kNotInTables = "(no está en las tablas)";
+
+// A stable counting sort: of `items`, those whose key (below `keys`) is not kNone, by key in
+// their order; the items of key k are ordered[start[k]] to ordered[start[k + 1] - 1]. `fill`
+// is the caller's, so that its memory serves again.
+template <typename Items, typename KeyOf>
+void groupByKey(const Items& items, std::size_t keys, const KeyOf& keyOf, std::vector<Index>& start,
+                std::vector<Index>& ordered, std::vector<Index>& fill)
+{
+    start.assign(keys + 1, 0);
+    for (const Index item : items)
+        if (const Index key = keyOf(item); key != kNone)
+            ++start[key + 1];
+    for (std::size_t key = 0; key < keys; ++key)
+        start[key + 1] += start[key];
+    ordered.resize(start[keys]);
+    fill.assign(start.begin(), start.end() - 1);
+    for (const Index item : items)
+        if (const Index key = keyOf(item); key != kNone)
+            ordered[fill[key]++] = item;
 }
 
 std::string dayName(std::string_view day)
@@ -333,15 +357,9 @@ public:
     Buckets bucket(View view) const
     {
         Buckets b;
-        b.start.assign(keyCountOf(view) + 1, 0);
-        for (const Timetable::Activity& a : m_t.activities)
-            ++b.start[keyOf(view, a) + 1];
-        for (std::size_t k = 1; k < b.start.size(); ++k)
-            b.start[k] += b.start[k - 1];
-        std::vector<Index> next(b.start.begin(), b.start.end() - 1);
-        b.activities.resize(m_t.activities.size());
-        for (std::size_t a = 0; a < m_t.activities.size(); ++a)
-            b.activities[next[keyOf(view, m_t.activities[a])]++] = static_cast<Index>(a);
+        std::vector<Index> fill;
+        groupByKey(std::views::iota(Index{0}, static_cast<Index>(m_t.activities.size())), keyCountOf(view),
+                   [&](Index a) { return keyOf(view, m_t.activities[a]); }, b.start, b.activities, fill);
         return b;
     }
 
@@ -405,7 +423,7 @@ private:
             m_out << " · ";
             m_out.text(e->name);
         } else if (e->row == Timetable::kNoRow) {
-            m_out << " (no está en las tablas)";
+            m_out << " " << kNotInTables;
         }
     }
 
@@ -451,7 +469,7 @@ private:
             if (!m_t.subjects[s].name.empty())
                 m_out.text(m_t.subjects[s].name);
             else if (m_t.subjects[s].row == Timetable::kNoRow)
-                m_out << "(no está en las tablas)";
+                m_out << kNotInTables;
             m_out << "</dd>\n";
         }
         if (opened)
@@ -463,18 +481,10 @@ private:
         const ViewWords& words = kViews[static_cast<std::size_t>(view)];
         // Each activity at its cell, in the result's order within the cell: counted into cells,
         // as a room's grid can hold thousands.
-        const std::size_t cells = m_axes.slotOfCell.size();
-        m_cellStart.assign(cells + 1, 0);
-        for (const Index a : activities)
-            if (m_t.activities[a].slot != kNone)
-                ++m_cellStart[m_axes.cellOfSlot[m_t.activities[a].slot] + 1];
-        for (std::size_t cell = 0; cell < cells; ++cell)
-            m_cellStart[cell + 1] += m_cellStart[cell];
-        m_inCell.resize(m_cellStart[cells]);
-        m_fill.assign(m_cellStart.begin(), m_cellStart.end() - 1);
-        for (const Index a : activities)
-            if (m_t.activities[a].slot != kNone)
-                m_inCell[m_fill[m_axes.cellOfSlot[m_t.activities[a].slot]]++] = a;
+        groupByKey(activities, m_axes.slotOfCell.size(), [&](Index a) {
+            const Index slot = m_t.activities[a].slot;
+            return slot == kNone ? kNone : m_axes.cellOfSlot[slot];
+        }, m_cellStart, m_inCell, m_fill);
 
         const Timetable::Entry* e = entryOf(view, key);
         m_out << "<div class=\"hoja\">\n<table class=\"horario\" id=\"" << words.id << "-";
