@@ -2,10 +2,14 @@
 // Purpose: the user's data folder on Windows: %LOCALAPPDATA%\Enlazio, asked of the shell when the variable is unset.
 #include "platform/user_data.h"
 
+#include "platform/environment.h"
+#include "platform/utf8_path.h"
+
 #include <windows.h>
 
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <optional>
 #include <string>
 
 namespace enlazio::platform {
@@ -13,15 +17,8 @@ namespace enlazio::platform {
 std::filesystem::path userDataFolder()
 {
     // The variable first, so that a user (or a test) may move the folder.
-    const DWORD needed = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-    if (needed > 1) {
-        std::wstring value(needed, L'\0');
-        const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), needed);
-        if (length > 0 && length < needed) {
-            value.resize(length);
-            return std::filesystem::path(value) / L"Enlazio";
-        }
-    }
+    if (const std::optional<std::string> value = environmentVariable("LOCALAPPDATA"); value && !value->empty())
+        return pathFromUtf8(*value) / L"Enlazio";
     PWSTR known = nullptr;
     std::filesystem::path folder;
     if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known)) && known != nullptr)
