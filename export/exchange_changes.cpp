@@ -244,7 +244,7 @@ private:
 
     void add(FindingKind kind, const Compared& table, std::size_t row, std::string message)
     {
-        m_result.findings.push_back({kind, std::string(table.model->name), row + 1, std::move(message)});
+        m_result.findings.push_back({kind, table.model->name, row + 1, std::move(message)});
     }
 
     // SOLUC's rows that the import would write (DIA not 0), by the codes the new tables drop.
@@ -301,7 +301,7 @@ private:
                     continue;
                 const Compared& table = *watched[k].table;
                 found.push_back({tally.firstRow, k,
-                                 {FindingKind::RowOrphaned, "SOLUC", tally.firstRow + 1,
+                                 {FindingKind::RowOrphaned, tableName(Table::Timetable), tally.firstRow + 1,
                                   "fila " + std::to_string(tally.firstRow + 1) + ": "
                                       + std::string(table.model->noun) + " "
                                       + quotedText(code) + " de " + counted(tally.rows, "fila", "filas")

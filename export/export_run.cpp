@@ -134,7 +134,7 @@ void reviewExchangeFolder(const std::filesystem::path& exchange, std::vector<Fin
     for (const std::string_view table : kExportTables) {
         for (const std::filesystem::path& file : findTableFiles(exchange, table, ec).tables) {
             if (platform::fileSystem().isReadOnly(file))
-                findings.push_back({FindingKind::TableReadOnly, std::string(table), 0,
+                findings.push_back({FindingKind::TableReadOnly, table, 0,
                                     utf8Path(file) + " es de solo lectura: la exportación se detendrá en esta "
                                                      "tabla, con las anteriores ya reconstruidas"});
         }

@@ -73,7 +73,7 @@ public:
 private:
     void add(FindingKind kind, std::string_view table, std::size_t entry, std::string message)
     {
-        m_review.findings.push_back({kind, std::string(table), entry + 1, std::move(message)});
+        m_review.findings.push_back({kind, table, entry + 1, std::move(message)});
     }
 
     // Absent and empty sections; then the characters the code page lacks, wherever they are.
@@ -82,11 +82,11 @@ private:
         const std::string_view section = tableModel(of).section, table = tableName(of);
         const SectionEntries& entries = m_sections[of];
         if (!entries.present())
-            m_review.findings.push_back({FindingKind::SectionMissing, std::string(table), 0,
+            m_review.findings.push_back({FindingKind::SectionMissing, table, 0,
                                          "el documento no tiene la sección " + std::string(section) + ": la tabla "
                                              + std::string(table) + " quedará vacía"});
         else if (entries.entryCount() == 0)
-            m_review.findings.push_back({FindingKind::SectionEmpty, std::string(table), 0,
+            m_review.findings.push_back({FindingKind::SectionEmpty, table, 0,
                                          "la sección " + std::string(section) + " del documento está vacía: la tabla "
                                              + std::string(table) + " quedará vacía"});
         for (const SectionEntries::InexactValue& value : entries.inexactValues())
@@ -292,7 +292,7 @@ ExportReview reviewExport(const ServiceSections& sections)
 {
     ExportReview review = Reviewer(sections).run();
     // Table by table in the export's order, and by entry within each.
-    const auto tableIndex = [](const std::string& table) {
+    const auto tableIndex = [](std::string_view table) {
         return std::find(kExportTables.begin(), kExportTables.end(), table) - kExportTables.begin();
     };
     std::stable_sort(review.findings.begin(), review.findings.end(), [&](const Finding& a, const Finding& b) {

@@ -131,12 +131,12 @@ void checkLookups(const ResultPlan& plan, const ExportImage& image, const Servic
             const std::string where = "fila " + std::to_string(code.row + 1) + ": ";
             const std::string who = carriers(code.activities, code.teachers, code.firstTeacher);
             if (documents) {
-                findings.push_back({FindingKind::CodeChanged, std::string(source.name), code.row + 1,
+                findings.push_back({FindingKind::CodeChanged, source.name, code.row + 1,
                                     where + codeOf(code) + " da " + std::string(source.dato) + " "
                                         + quotedText(identifier) + " en las tablas y " + quotedText(*documents)
                                         + " en el documento: " + who});
             } else {
-                findings.push_back({FindingKind::IdentifierUnknown, std::string(source.name), code.row + 1,
+                findings.push_back({FindingKind::IdentifierUnknown, source.name, code.row + 1,
                                     where + std::string(source.dato) + " " + quotedText(identifier) + " ("
                                         + codeOf(code) + ") no está en " + std::string(source.section)
                                         + " del documento: " + who});
@@ -194,7 +194,7 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
         it->second.activities += teacher.activityCount;
     }
     for (const Carried* c : order) {
-        findings.push_back({c->kind, "PROFT", c->firstRow + 1,
+        findings.push_back({c->kind, tableName(Table::Teachers), c->firstRow + 1,
                             "fila " + std::to_string(c->firstRow + 1) + ": " + c->finding + ": "
                                 + (c->sections == 1 ? "lo lleva la sección EMPLEADO_" + std::to_string(c->firstRow + 1)
                                                     : "lo llevan " + std::to_string(c->sections)

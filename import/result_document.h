@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace enlazio {
@@ -29,8 +30,10 @@ struct ImportSummary {
     // The check against the chosen document first (isDriftFinding, and its notes), then rows
     // that match nothing, teachers without rows, rows left out.
     std::vector<Finding> findings;
-    // With ImportOptions::drawTimetable, the timetable the result carries, for the report.
+    // The timetable the result carries: its activities, clashes and load, drawn for the report.
     std::shared_ptr<const Timetable> timetable;
+    // Against the earlier result (ImportOptions::earlier, or the one replaced), when usable.
+    std::shared_ptr<const ResultComparison> comparison;
 };
 
 struct ImportOptions {
@@ -41,6 +44,10 @@ struct ImportOptions {
     bool strict = false;
     // The timetable drawn as the result will carry it (ImportSummary::timetable), for a report.
     bool drawTimetable = false;
+    // The earlier result the new one is compared with: this file when given (--anterior),
+    // else the result about to be replaced, when there is one. It is only read.
+    std::optional<std::filesystem::path> earlier;
+    bool compareWithReplaced = true;
     // Told the summary once it is known, before the result is committed, on a thread of its
     // own while the result is written (a run's report is written meanwhile); the run returns,
     // or fails, only once it has finished. It must not throw.

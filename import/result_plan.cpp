@@ -100,7 +100,7 @@ public:
     void appendTo(std::vector<Finding>& findings) const
     {
         for (const Pending& p : m_pending)
-            findings.push_back({p.kind, "SOLUC", p.firstRow + 1,
+            findings.push_back({p.kind, tableName(Table::Timetable), p.firstRow + 1,
                                 "fila " + std::to_string(p.firstRow + 1)
                                     + (p.rows > 1 ? " y " + std::to_string(p.rows - 1)
                                                         + (p.rows == 2 ? " más" : " más con el mismo código")
@@ -173,7 +173,8 @@ public:
             m_plan.timetable = m_drawing->take();
         // PROFT's first, then SOLUC's, each by row.
         std::stable_sort(m_plan.findings.begin(), m_plan.findings.end(), [](const Finding& a, const Finding& b) {
-            return std::pair(a.table != "PROFT", a.position) < std::pair(b.table != "PROFT", b.position);
+            const std::string_view teachers = tableName(Table::Teachers);
+            return std::pair(a.table != teachers, a.position) < std::pair(b.table != teachers, b.position);
         });
         return std::move(m_plan);
     }
@@ -242,13 +243,13 @@ private:
         const std::string where = "fila " + std::to_string(row + 1) + ": ";
         const auto [earlier, first] = m_firstTeacherOf.try_emplace(code, row);
         if (!first)
-            m_plan.findings.push_back({FindingKind::TeacherRepeated, "PROFT", row + 1,
+            m_plan.findings.push_back({FindingKind::TeacherRepeated, tableName(Table::Teachers), row + 1,
                                        where + "ABREV " + quotedText(code) + " repite el de la fila "
                                            + std::to_string(earlier->second + 1)
                                            + ": las dos secciones de profesor llevarán las mismas "
                                            + std::to_string(activities) + " actividades"});
         else if (activities == 0)
-            m_plan.findings.push_back({FindingKind::TeacherWithoutRows, "PROFT", row + 1,
+            m_plan.findings.push_back({FindingKind::TeacherWithoutRows, tableName(Table::Teachers), row + 1,
                                        where + "el profesor " + quotedText(code) + " (X_EMPLEADO " + quotedText(employee)
                                            + ") no tiene clases colocadas en SOLUC: su sección irá sin actividades"});
     }
@@ -277,12 +278,12 @@ private:
         }
         std::sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) { return a.firstRow < b.firstRow; });
         for (const Orphan& o : orphans)
-            m_plan.findings.push_back({FindingKind::TeacherUnknown, "SOLUC", o.firstRow + 1,
+            m_plan.findings.push_back({FindingKind::TeacherUnknown, tableName(Table::Timetable), o.firstRow + 1,
                                        "fila " + std::to_string(o.firstRow + 1) + ": el profesor " + quotedText(o.code)
                                            + " de " + counted(o.rows, "fila", "filas")
                                            + " no está en PROFT: sus clases no pasan al resultado"});
         if (unplaced > 0)
-            m_plan.findings.push_back({FindingKind::RowsNotPlaced, "SOLUC", firstUnplaced + 1,
+            m_plan.findings.push_back({FindingKind::RowsNotPlaced, tableName(Table::Timetable), firstUnplaced + 1,
                                        "fila " + std::to_string(firstUnplaced + 1) + ": "
                                            + counted(unplaced, "fila tiene", "filas tienen")
                                            + " DIA 0 (sin colocar) y no pasan al resultado"});

@@ -2,6 +2,7 @@
 // Purpose: what a run did, or would do, as one value; told as enlazio-cli's text and JSON and as the window's details.
 #pragma once
 
+#include "outcome/comparison.h"
 #include "outcome/findings.h"
 #include "outcome/timetable.h"
 
@@ -50,7 +51,9 @@ struct RunOutcome {
     std::vector<TableChanges> changes; // an export's, in the exchange folder's tables
     std::vector<Finding> findings;
     std::string result;             // an import's result document, UTF-8
-    std::shared_ptr<const Timetable> timetable; // an import's, when it was asked to draw it
+    std::shared_ptr<const Timetable> timetable; // an import's
+    // An import's, against the result it replaces or the one named (--anterior), when one was usable.
+    std::shared_ptr<const ResultComparison> comparison;
 
     bool simulated() const { return mode != RunMode::Run; }
 };

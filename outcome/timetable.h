@@ -48,6 +48,20 @@ struct Timetable {
         std::string reason;
     };
 
+    // A clash in the timetable: the activities involved, in the result's order; its finding
+    // (kind TeacherClash or RoomClash) names the first SOLUC row among them.
+    struct Clash {
+        FindingKind kind;
+        std::uint32_t solucRow; // from 0
+        std::vector<std::uint32_t> activities;
+    };
+    // A teacher section's week: its classes (a class taught to several groups at once counts
+    // once), per day of `days`, and the empty slots between a day's first and last class.
+    struct Load {
+        std::uint32_t classes = 0, gaps = 0;
+        std::vector<std::uint32_t> perDay; // as `days`
+    };
+
     std::string school;             // D_CENTRO of the chosen document's ENTRADAS, when it has one
     std::vector<Entry> teachers;    // one per teacher section of the result; row is PROFT's
     std::vector<Entry> subjects, rooms, groups;
@@ -55,6 +69,9 @@ struct Timetable {
     std::vector<Entry> unknownSlots; // slot keys DIASHORAST lacks ("L9"), as entries
     std::vector<Activity> activities; // in the order of the result's ACTIVIDAD entries
     std::vector<LeftOut> leftOut;   // by SOLUC row
+    std::vector<std::string> days;  // the days DIASHORAST names (its DIA), Monday first
+    std::vector<Clash> clashes;     // in the order of their findings
+    std::vector<Load> load;         // per teacher section
 };
 
 } // namespace enlazio

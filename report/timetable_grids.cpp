@@ -8,7 +8,6 @@
 #include <array>
 #include <charconv>
 #include <map>
-#include <ranges>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -49,6 +48,23 @@ std::string attribute(std::string_view name, std::string_view value)
 
 // What a code the tables lack says in place of its name.
 constexpr std::string_view kNotInTables = "(no está en las tablas)";
+
+// The indices 0 to n - 1, in order, as a range.
+struct Upto {
+    Index n;
+    struct Iterator {
+        Index i;
+        Index operator*() const { return i; }
+        Iterator& operator++()
+        {
+            ++i;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return i != other.i; }
+    };
+    Iterator begin() const { return {0}; }
+    Iterator end() const { return {n}; }
+};
 
 // A stable counting sort: of `items`, those whose key (below `keys`) is not kNone, by key in
 // their order; the items of key k are ordered[start[k]] to ordered[start[k + 1] - 1]. `fill`
@@ -163,7 +179,7 @@ public:
         // The activity each SOLUC finding names by its row.
         std::unordered_map<std::size_t, Index> atRow;
         for (std::size_t i = 0; i < findings.size(); ++i)
-            if (numberOf[i] != 0 && findings[i].table == "SOLUC" && findings[i].position > 0)
+            if (numberOf[i] != 0 && findings[i].table == tableName(Table::Timetable) && findings[i].position > 0)
                 atRow.emplace(findings[i].position - 1, kNone);
         for (std::size_t a = 0; a < t.activities.size() && !atRow.empty(); ++a) {
             auto it = atRow.find(t.activities[a].solucRow);
@@ -285,7 +301,7 @@ private:
             return;
         default: break;
         }
-        if (f.table != "SOLUC")
+        if (f.table != tableName(Table::Timetable))
             return;
         const auto it = atRow.find(row);
         if (it == atRow.end() || it->second == kNone)
@@ -358,7 +374,7 @@ public:
     {
         Buckets b;
         std::vector<Index> fill;
-        groupByKey(std::views::iota(Index{0}, static_cast<Index>(m_t.activities.size())), keyCountOf(view),
+        groupByKey(Upto{static_cast<Index>(m_t.activities.size())}, keyCountOf(view),
                    [&](Index a) { return keyOf(view, m_t.activities[a]); }, b.start, b.activities, fill);
         return b;
     }

@@ -43,7 +43,7 @@ std::vector<std::string> kindsAndPositions(const ExchangeChanges& changes)
 {
     std::vector<std::string> told;
     for (const Finding& f : changes.findings)
-        told.push_back(std::string(findingKindName(f.kind)) + " " + f.table + " " + std::to_string(f.position));
+        told.push_back(std::string(findingKindName(f.kind)) + " " + std::string(f.table) + " " + std::to_string(f.position));
     return told;
 }
 

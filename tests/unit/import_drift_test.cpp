@@ -120,7 +120,7 @@ std::string described(const std::vector<Finding>& findings)
 {
     std::string out;
     for (const Finding& f : findings)
-        out += std::string(findingKindName(f.kind)) + "|" + f.table + "|" + std::to_string(f.position) + "|" + f.message + "\n";
+        out += std::string(findingKindName(f.kind)) + "|" + std::string(f.table) + "|" + std::to_string(f.position) + "|" + f.message + "\n";
     return out;
 }
 
@@ -166,7 +166,7 @@ TEST_P(ImportDrift, IsToldFirstAndLeavesTheResultAsItWas)
     ASSERT_EQ(summary.findings.size(), expected.size() + without.findings.size()) << findingsText(summary.findings);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Finding& f = summary.findings[i];
-        EXPECT_EQ(std::tuple(std::string(findingKindName(f.kind)), f.table, f.position),
+        EXPECT_EQ(std::tuple(std::string(findingKindName(f.kind)), std::string(f.table), f.position),
                   std::tie(expected[i].kind, expected[i].table, expected[i].position))
             << f.message;
         for (const std::string& piece : expected[i].says)
