@@ -49,7 +49,6 @@ int cmdImportar(const std::vector<std::string>& args)
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
             ImportOptions import;
             import.strict = options.strict;
-            import.drawTimetable = options.report.has_value();
             // A run's report is written while the run commits its result, and named once it has.
             std::unique_ptr<PreparedReport> report;
             if (options.report && !options.simulate) {

@@ -48,7 +48,6 @@ int cmdRevisar(const std::vector<std::string>& args)
         "revisar", kUsage, args, {"--json", "--importacion", "--informe"},
         [](const std::filesystem::path& file, const std::filesystem::path& exchange, const DocumentOptions& options) {
             ImportOptions import;
-            import.drawTimetable = options.report.has_value();
             const RunOutcome outcome
                 = options.importReview ? importOutcome(simulateImport(file, exchange, import), file, RunMode::Review)
                                        : exportOutcome(simulateExport(file, exchange), file, RunMode::Review);

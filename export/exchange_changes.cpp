@@ -149,7 +149,7 @@ private:
 
     static Finding unreadable(std::string_view table, const Error& e)
     {
-        return {FindingKind::TableUnreadable, std::string(table), 0,
+        return {FindingKind::TableUnreadable, table, 0,
                 "no se puede leer la tabla de la carpeta de intercambio para ver qué cambia la exportación: "
                     + std::string(e.what())};
     }

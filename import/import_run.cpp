@@ -84,7 +84,7 @@ private:
         Planned planned;
         try {
             ImportTables tables;
-            planned.plan.emplace(planResult(tables, m_exchange, m_options.drawTimetable));
+            planned.plan.emplace(planResult(tables, m_exchange));
         } catch (...) {
             planned.failure = std::current_exception();
             return planned;

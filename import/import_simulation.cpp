@@ -22,7 +22,7 @@ ImportSummary simulateImport(const std::filesystem::path& file, const std::files
         = ServiceDocument::loadWithoutOutputPart(file, {}, options.checkAgainstDocument ? &sections : nullptr);
     replaceOutputPart(doc, file);
     ImportTables tables;
-    const ResultPlan plan = planResult(tables, exchange, options.drawTimetable);
+    const ResultPlan plan = planResult(tables, exchange);
     ImportSummary summary = summaryOf(plan, file, options.checkAgainstDocument ? &sections : nullptr, doc);
     summary.refused = options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding);
     return summary;

@@ -199,7 +199,7 @@ ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, ImportSummary s
 ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile, const CollectedSections* sections,
                         const ServiceDocument& doc, ChosenDocumentImage* image)
 {
-    ImportSummary summary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size(), false, false, {}, {}};
+    ImportSummary summary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size(), false, false, {}, {}, {}};
     if (plan.timetable) {
         plan.timetable->school = doc.inputValue("D_CENTRO");
         summary.timetable = plan.timetable;

@@ -42,8 +42,6 @@ struct ImportOptions {
     bool checkAgainstDocument = true;
     // Any of those findings and no result is written (an older one stays): refused.
     bool strict = false;
-    // The timetable drawn as the result will carry it (ImportSummary::timetable), for a report.
-    bool drawTimetable = false;
     // The earlier result the new one is compared with: this file when given (--anterior),
     // else the result about to be replaced, when there is one. It is only read.
     std::optional<std::filesystem::path> earlier;

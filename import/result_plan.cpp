@@ -3,6 +3,7 @@
 #include "import/result_plan.h"
 
 #include "import/table_lookups.h"
+#include "import/timetable_checks.h"
 #include "import/timetable_drawing.h"
 #include "text/codepage.h"
 #include "outcome/counted.h"
@@ -123,11 +124,7 @@ private:
 // Everything the teacher loop needs, opened and prepared once per run.
 class Planner {
 public:
-    Planner(ImportTables& tables, const fs::path& exchange, bool drawTimetable) : m_tables(tables), m_exchange(exchange)
-    {
-        if (drawTimetable)
-            m_drawing.emplace(tables);
-    }
+    Planner(ImportTables& tables, const fs::path& exchange) : m_tables(tables), m_exchange(exchange), m_drawing(tables) {}
 
     ResultPlan plan()
     {
@@ -148,15 +145,14 @@ public:
             // A second teacher of the same code walks the same rows again: they were told once.
             const bool again = m_firstTeacherOf.contains(teacherCode);
             m_unmatched.setQuiet(again);
-            if (m_drawing)
-                m_drawing->teacher(teacherRow, teacherCode);
+            m_drawing.teacher(teacherRow, teacherCode);
             for (const std::uint32_t row : m_solucRows.rowsOf(teacherCode)) {
                 // Rows Aularis could not place carry day 0; they take no number.
                 if (m_solucDia.integerAt(row) == 0) {
                     if (!again && (unplaced++ == 0 || row < firstUnplaced))
                         firstUnplaced = row;
-                    if (!again && m_drawing)
-                        m_drawing->leftOut(leftOutRow(row, FindingKind::RowsNotPlaced, "DIA 0: sin colocar en el horario"));
+                    if (!again)
+                        m_drawing.leftOut(leftOutRow(row, FindingKind::RowsNotPlaced, "DIA 0: sin colocar en el horario"));
                     continue;
                 }
                 m_plan.activities.push_back(activity(row));
@@ -169,13 +165,14 @@ public:
         m_unmatched.appendTo(m_plan.findings);
         solucFindings(unplaced, firstUnplaced);
         listLookedUp();
-        if (m_drawing)
-            m_plan.timetable = m_drawing->take();
+        m_plan.timetable = m_drawing.take();
         // PROFT's first, then SOLUC's, each by row.
         std::stable_sort(m_plan.findings.begin(), m_plan.findings.end(), [](const Finding& a, const Finding& b) {
             const std::string_view teachers = tableName(Table::Teachers);
             return std::pair(a.table != teachers, a.position) < std::pair(b.table != teachers, b.position);
         });
+        // The clashes last: they are about the timetable as a whole, not a row that matches nothing.
+        checkTimetable(*m_plan.timetable, m_plan.findings);
         return std::move(m_plan);
     }
 
@@ -269,9 +266,8 @@ private:
                 if (m_firstTeacherOf.contains(std::string(code)))
                     return;
                 orphans.push_back({std::string(code), rows.front(), rows.size()});
-                if (m_drawing)
-                    for (const std::uint32_t row : rows)
-                        m_drawing->leftOut(leftOutRow(row, FindingKind::TeacherUnknown, "el profesor no está en PROFT"));
+                for (const std::uint32_t row : rows)
+                    m_drawing.leftOut(leftOutRow(row, FindingKind::TeacherUnknown, "el profesor no está en PROFT"));
             });
         } catch (const Error&) {
             return; // a SOLUC without PROF: the walk never needed it, and the findings do not fail for it
@@ -399,8 +395,7 @@ private:
                 return "la asignatura " + quotedText(subject) + " con el grupo " + quotedText(group) + " no está en "
                     + std::string(assignments.name) + ": " + std::string(assignments.unmatched);
             });
-        if (m_drawing)
-            m_drawing->activity(row, {subjectMatch, subject}, {slotMatch, key}, {roomMatch, room}, {groupMatch, group},
+        m_drawing.activity(row, {subjectMatch, subject}, {slotMatch, key}, {roomMatch, room}, {groupMatch, group},
                                 assignmentMatch);
         return a;
     }
@@ -437,7 +432,7 @@ private:
     std::vector<std::uint32_t> m_activityCodeOf, m_slotDayOf, m_slotCodeOf, m_roomIdOf, m_unitIdOf, m_groupSubjectOf;
     std::size_t m_teacherNumber = 0; // EMPLEADO_n of the teacher being walked
     PerSection<std::vector<Use>> m_uses; // per looked-up table, per row
-    std::optional<TimetableDrawing> m_drawing; // when the report draws the timetable
+    TimetableDrawing m_drawing; // the compact timetable the checks and the report read
 };
 
 } // namespace
@@ -455,12 +450,12 @@ std::array<TableComponent, kTableCount> components(std::index_sequence<I...>)
 
 ImportTables::ImportTables() : PerTable<TableComponent>{components(std::make_index_sequence<kTableCount>{})} {}
 
-ResultPlan planResult(ImportTables& tables, const fs::path& exchange, bool drawTimetable)
+ResultPlan planResult(ImportTables& tables, const fs::path& exchange)
 {
     ClosesTables closeAtEnd(tables);
     for (const Table table : kOpenOrder)
         tables[table].open(exchange);
-    Planner planner(tables, exchange, drawTimetable);
+    Planner planner(tables, exchange);
     return planner.plan();
 }
 

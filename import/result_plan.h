@@ -65,7 +65,7 @@ struct ResultPlan {
     // What the walk did without a word: SOLUC rows whose codes match nothing (one finding per
     // code), teachers without rows, rows left out.
     std::vector<Finding> findings;
-    // When asked for, the timetable as the result will carry it, for the run's report.
+    // The timetable as the result will carry it: checked for clashes, counted per teacher, drawn in the report.
     std::shared_ptr<Timetable> timetable;
 };
 
@@ -73,7 +73,7 @@ struct ResultPlan {
 // SOLUC rows with the lookups the result needs, and closes all seven whatever happens.
 // Fails as writing each value in turn would: Error from the tables (a missing table or
 // field, a DIA that is no integer) or Error(XmlWrite) for the first text XML cannot hold.
-// With drawTimetable, the plan also holds the timetable drawn (ResultPlan::timetable).
-ResultPlan planResult(ImportTables& tables, const std::filesystem::path& exchange, bool drawTimetable = false);
+// The plan also holds the timetable drawn (ResultPlan::timetable), its clashes among the findings.
+ResultPlan planResult(ImportTables& tables, const std::filesystem::path& exchange);
 
 } // namespace enlazio

@@ -191,7 +191,6 @@ void MainForm::BImportarClick()
         if (!file)
             return;
         ImportOptions options;
-        options.drawTimetable = true; // for the run's report
         finishRun(importOutcome(runImport(*file, exchangeFolder(), options, cursorHooks()), *file, RunMode::Run));
     });
 }

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// Purpose: clashes and load of the timetable the result will carry, from its compact activities.
+#include "import/timetable_checks.h"
+
+#include "outcome/counted.h"
+#include "tables/table_model.h"
+#include "text/day_letters.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace enlazio {
+namespace {
+
+using Index = std::uint32_t;
+constexpr Index kNone = Timetable::kNone;
+
+// Each slot's day (in Timetable::days) and its place among that day's slots.
+struct SlotPlaces {
+    std::vector<Index> day, place;
+};
+
+SlotPlaces placeSlots(Timetable& t)
+{
+    SlotPlaces places;
+    t.days.clear();
+    std::unordered_map<std::string, Index> dayOf;
+    for (const Timetable::Slot& slot : t.slots)
+        if (dayOf.try_emplace(slot.day, 0).second)
+            t.days.push_back(slot.day);
+    std::stable_sort(t.days.begin(), t.days.end(),
+                     [](const std::string& a, const std::string& b) { return dayRank(a) < dayRank(b); });
+    for (std::size_t d = 0; d < t.days.size(); ++d)
+        dayOf[t.days[d]] = static_cast<Index>(d);
+
+    std::vector<std::vector<std::string_view>> slotsOfDay(t.days.size());
+    for (const Timetable::Slot& slot : t.slots) {
+        std::vector<std::string_view>& slots = slotsOfDay[dayOf[slot.day]];
+        const std::string_view place = slotOfDay(slot.key);
+        if (std::find(slots.begin(), slots.end(), place) == slots.end())
+            slots.push_back(place);
+    }
+    for (std::vector<std::string_view>& slots : slotsOfDay)
+        std::stable_sort(slots.begin(), slots.end(), [](std::string_view a, std::string_view b) {
+            return std::pair(slotNumber(a), a) < std::pair(slotNumber(b), b);
+        });
+    for (const Timetable::Slot& slot : t.slots) {
+        const Index day = dayOf[slot.day];
+        const std::vector<std::string_view>& slots = slotsOfDay[day];
+        places.day.push_back(day);
+        places.place.push_back(
+            static_cast<Index>(std::find(slots.begin(), slots.end(), slotOfDay(slot.key)) - slots.begin()));
+    }
+    return places;
+}
+
+std::string trimmed(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// "'A11' (Laboratorio)": a code in quotes and its name when the tables give one.
+std::string named(const Timetable::Entry& entry)
+{
+    std::string text = "'" + entry.code + "'";
+    if (const std::string name = trimmed(entry.name); !name.empty())
+        text += " (" + name + ")";
+    return text;
+}
+
+std::string codeOf(const std::vector<Timetable::Entry>& entries, Index entry)
+{
+    return entry == kNone ? std::string() : trimmed(entries[entry].code);
+}
+
+// The activities of one clash, in the result's order, told class by class: those alike in
+// what `same` compares are one class, their groups listed together.
+template <typename Same, typename Describe>
+std::string classesWords(const Timetable& t, const std::vector<Index>& activities, const Same& same,
+                         const Describe& describe)
+{
+    std::vector<std::pair<Index, std::vector<std::string>>> classes; // first activity, groups
+    for (const Index a : activities) {
+        auto it = std::find_if(classes.begin(), classes.end(),
+                               [&](const auto& c) { return same(t.activities[c.first], t.activities[a]); });
+        if (it == classes.end()) {
+            classes.push_back({a, {}});
+            it = classes.end() - 1;
+        }
+        const std::string group = codeOf(t.groups, t.activities[a].group);
+        if (!group.empty() && std::find(it->second.begin(), it->second.end(), group) == it->second.end())
+            it->second.push_back(group);
+    }
+    std::string words;
+    for (const auto& [first, groups] : classes) {
+        std::string groupList;
+        for (const std::string& group : groups)
+            groupList += (groupList.empty() ? "" : ", ") + group;
+        words += (words.empty() ? "" : "; ") + describe(t.activities[first], groupList);
+    }
+    return words + " (" + counted(classes.size(), "clase", "clases") + ")";
+}
+
+class Checker {
+public:
+    Checker(Timetable& t, std::vector<Finding>& findings) : m_t(t), m_findings(findings), m_places(placeSlots(t)) {}
+
+    void run()
+    {
+        teachers();
+        rooms();
+    }
+
+private:
+    // Section by section: the walk gives each one's activities together, sections in order.
+    void teachers()
+    {
+        m_t.load.assign(m_t.teachers.size(), Timetable::Load{});
+        std::unordered_set<std::string> seen;
+        std::vector<Index> inSection;
+        std::size_t a = 0;
+        for (std::size_t section = 0; section < m_t.teachers.size(); ++section) {
+            inSection.clear();
+            for (; a < m_t.activities.size() && m_t.activities[a].teacher == section; ++a)
+                if (m_t.activities[a].slot != kNone)
+                    inSection.push_back(static_cast<Index>(a));
+            // A second section of one teacher carries the same rows: its clashes were told.
+            const bool again = !seen.insert(m_t.teachers[section].code).second;
+            sectionChecks(static_cast<Index>(section), inSection, again);
+        }
+    }
+
+    // One section's activities with a slot: its load, and its clashes unless told already.
+    void sectionChecks(Index section, std::vector<Index>& activities, bool again)
+    {
+        std::stable_sort(activities.begin(), activities.end(),
+                         [&](Index a, Index b) { return m_t.activities[a].slot < m_t.activities[b].slot; });
+        Timetable::Load& load = m_t.load[section];
+        load.perDay.assign(m_t.days.size(), 0);
+        std::vector<std::pair<Index, Index>> placesOfDay; // day, place of each class
+        const auto sameClass = [](const Timetable::Activity& x, const Timetable::Activity& y) {
+            return x.room == y.room && x.subject == y.subject;
+        };
+        for (std::size_t from = 0; from < activities.size();) {
+            const Index slot = m_t.activities[activities[from]].slot;
+            std::size_t to = from;
+            while (to < activities.size() && m_t.activities[activities[to]].slot == slot)
+                ++to;
+            std::vector<Index> cell(activities.begin() + static_cast<std::ptrdiff_t>(from),
+                                    activities.begin() + static_cast<std::ptrdiff_t>(to));
+            std::vector<Index> classes; // one activity of each class
+            for (const Index a : cell)
+                if (std::none_of(classes.begin(), classes.end(),
+                                 [&](Index c) { return sameClass(m_t.activities[c], m_t.activities[a]); }))
+                    classes.push_back(a);
+            load.classes += static_cast<std::uint32_t>(classes.size());
+            load.perDay[m_places.day[slot]] += static_cast<std::uint32_t>(classes.size());
+            placesOfDay.emplace_back(m_places.day[slot], m_places.place[slot]);
+            if (classes.size() > 1 && !again)
+                clash(FindingKind::TeacherClash, slot, cell,
+                      "el profesor " + named(m_t.teachers[section]),
+                      classesWords(m_t, cell, sameClass, [&](const Timetable::Activity& x, const std::string& groups) {
+                          return codeOf(m_t.subjects, x.subject) + (groups.empty() ? "" : " con " + groups)
+                              + (x.room == kNone ? " sin aula" : " en el aula " + codeOf(m_t.rooms, x.room));
+                      }));
+            from = to;
+        }
+        // Gaps: slots of a day, between its first and last class, that hold none.
+        std::sort(placesOfDay.begin(), placesOfDay.end());
+        placesOfDay.erase(std::unique(placesOfDay.begin(), placesOfDay.end()), placesOfDay.end());
+        for (std::size_t i = 1; i < placesOfDay.size(); ++i)
+            if (placesOfDay[i].first == placesOfDay[i - 1].first)
+                load.gaps += placesOfDay[i].second - placesOfDay[i - 1].second - 1;
+    }
+
+    // Room by room, slot by slot.
+    void rooms()
+    {
+        std::vector<Index> byRoom;
+        for (std::size_t a = 0; a < m_t.activities.size(); ++a) {
+            const Timetable::Activity& x = m_t.activities[a];
+            if (x.slot != kNone && x.room != kNone && !trimmed(m_t.rooms[x.room].code).empty())
+                byRoom.push_back(static_cast<Index>(a));
+        }
+        std::stable_sort(byRoom.begin(), byRoom.end(), [&](Index a, Index b) {
+            return std::pair(m_t.activities[a].room, m_t.activities[a].slot)
+                < std::pair(m_t.activities[b].room, m_t.activities[b].slot);
+        });
+        const auto teacherOf = [&](const Timetable::Activity& x) -> const std::string& {
+            return m_t.teachers[x.teacher].code;
+        };
+        const auto sameClass = [&](const Timetable::Activity& x, const Timetable::Activity& y) {
+            return teacherOf(x) == teacherOf(y) && x.subject == y.subject;
+        };
+        for (std::size_t from = 0; from < byRoom.size();) {
+            const Timetable::Activity& first = m_t.activities[byRoom[from]];
+            std::size_t to = from;
+            while (to < byRoom.size() && m_t.activities[byRoom[to]].room == first.room
+                   && m_t.activities[byRoom[to]].slot == first.slot)
+                ++to;
+            if (to - from > 1) {
+                std::vector<Index> cell(byRoom.begin() + static_cast<std::ptrdiff_t>(from),
+                                        byRoom.begin() + static_cast<std::ptrdiff_t>(to));
+                if (differInAll(cell))
+                    clash(FindingKind::RoomClash, first.slot, cell, "el aula " + named(m_t.rooms[first.room]),
+                          classesWords(m_t, cell, sameClass, [&](const Timetable::Activity& x, const std::string& groups) {
+                              return "'" + trimmed(teacherOf(x)) + "' con " + codeOf(m_t.subjects, x.subject)
+                                  + (groups.empty() ? "" : " y " + groups);
+                          }));
+            }
+            from = to;
+        }
+    }
+
+    // Two activities of the cell that differ in teacher, in subject and in group.
+    bool differInAll(const std::vector<Index>& cell) const
+    {
+        struct Kind {
+            const std::string* teacher;
+            Index subject, group;
+        };
+        std::vector<Kind> kinds;
+        for (const Index a : cell) {
+            const Timetable::Activity& x = m_t.activities[a];
+            const Kind k{&m_t.teachers[x.teacher].code, x.subject, x.group};
+            if (std::none_of(kinds.begin(), kinds.end(), [&](const Kind& o) {
+                    return *o.teacher == *k.teacher && o.subject == k.subject && o.group == k.group;
+                }))
+                kinds.push_back(k);
+        }
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (*kinds[i].teacher != *kinds[j].teacher && kinds[i].subject != kinds[j].subject
+                    && kinds[i].group != kinds[j].group)
+                    return true;
+        return false;
+    }
+
+    void clash(FindingKind kind, Index slot, std::vector<Index> cell, const std::string& who, const std::string& classes)
+    {
+        std::sort(cell.begin(), cell.end());
+        Index firstRow = m_t.activities[cell[0]].solucRow;
+        for (const Index a : cell)
+            firstRow = std::min(firstRow, m_t.activities[a].solucRow);
+        m_findings.push_back({kind, tableName(Table::Timetable), firstRow + std::size_t{1},
+                              "fila " + std::to_string(firstRow + std::size_t{1}) + ": " + who
+                                  + " tiene a la vez el " + slotWords(m_t, slot) + ": " + classes
+                                  + "; el resultado las lleva así"});
+        m_t.clashes.push_back({kind, firstRow, std::move(cell)});
+    }
+
+    Timetable& m_t;
+    std::vector<Finding>& m_findings;
+    const SlotPlaces m_places;
+};
+
+} // namespace
+
+std::string slotWords(const Timetable& t, std::uint32_t slot)
+{
+    const Timetable::Slot& s = t.slots[slot];
+    std::string day = dayName(s.day);
+    if (!day.empty() && day[0] >= 'A' && day[0] <= 'Z')
+        day[0] = static_cast<char>(day[0] - 'A' + 'a');
+    const std::string_view place = slotOfDay(s.key);
+    std::string words = day + ", ";
+    if (!place.empty() && std::all_of(place.begin(), place.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        words += std::string(place) + ".º tramo";
+    else
+        words += "tramo " + std::string(place);
+    const std::string from = trimmed(s.from), to = trimmed(s.to);
+    if (!from.empty() || !to.empty())
+        words += " " + from + "–" + to;
+    return words;
+}
+
+void checkTimetable(Timetable& timetable, std::vector<Finding>& findings)
+{
+    Checker(timetable, findings).run();
+}
+
+} // namespace enlazio
