@@ -29,11 +29,14 @@ namespace {
 //   3. images the document's sections as the load hands them off (with the check), its plan
 //      and early write done long before the parse ends.
 // Once both are done, this thread checks the plan against the document and commits the
-// result: the early one, or written whole from the loaded document.
+// result: the early one, or written whole from the loaded document. A simulation is the same
+// run that writes nothing: no early write, no commit.
 class ImportRun {
 public:
-    ImportRun(const fs::path& file, const fs::path& exchange, const ImportOptions& options)
-        : m_file(file), m_exchange(exchange), m_options(options), m_resultPath(resultPathFor(file))
+    enum class Mode { Run, Simulation };
+
+    ImportRun(const fs::path& file, const fs::path& exchange, const ImportOptions& options, Mode mode)
+        : m_file(file), m_exchange(exchange), m_options(options), m_mode(mode), m_resultPath(resultPathFor(file))
     {
         if (m_options.checkAgainstDocument)
             m_image.emplace();
@@ -71,7 +74,7 @@ private:
     void startPlanning()
     {
         try {
-            m_planning = std::async(std::launch::async, &ImportRun::plan, this, true);
+            m_planning = std::async(std::launch::async, &ImportRun::plan, this, m_mode == Mode::Run);
         } catch (const std::system_error&) {
             // No thread to be had: the plan is made once the document is read, and written with it.
             m_planning = std::async(std::launch::deferred, &ImportRun::plan, this, false);
@@ -150,6 +153,8 @@ private:
         // Decided before anything is committed: the early file goes with its owner, the older result stays.
         summary.refused
             = m_options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding);
+        if (m_mode == Mode::Simulation)
+            return summary;
         // Its future waits for it when it goes, also when the commit fails.
         const std::future<void> alongside = startAlongside(summary);
         if (summary.refused)
@@ -179,6 +184,7 @@ private:
     const fs::path& m_file;
     const fs::path& m_exchange;
     const ImportOptions& m_options;
+    const Mode m_mode;
     const fs::path m_resultPath;
     // The hand-offs between the two threads: where the result starts, and the sections' image.
     std::promise<std::optional<SaveStart>> m_startTold;
@@ -203,9 +209,16 @@ ImportSummary runImport(const fs::path& file, const fs::path& exchange, const Im
         throw noSuchFile();
     const ExchangeRunLock lock(exchange);
     hooks.tellWorking();
-    ImportSummary summary = ImportRun(file, exchange, options).run();
+    ImportSummary summary = ImportRun(file, exchange, options, ImportRun::Mode::Run).run();
     hooks.tellFinished();
     return summary;
+}
+
+ImportSummary simulateImport(const fs::path& file, const fs::path& exchange, const ImportOptions& options)
+{
+    if (!fileExists(file))
+        throw noSuchFile();
+    return ImportRun(file, exchange, options, ImportRun::Mode::Simulation).run();
 }
 
 } // namespace enlazio
