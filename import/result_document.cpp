@@ -50,11 +50,12 @@ void emitOutputPart(const ResultPlan& plan, OutputPartSink& sink)
         sink.beginSection(Section::Teacher, t + 1);
         sink.value(Dato::XEmpleado, teacher.employee);
         sink.value(Dato::FTomapos, teacher.takingOffice);
+        std::uint32_t text[6];
         for (std::size_t a = 0; a < teacher.activityCount; ++a) {
-            const ResultPlan::Activity& activity = plan.activities[teacher.firstActivity + a];
+            plan.values(plan.timetable->activities[teacher.firstActivity + a], text);
             sink.beginSection(Section::Activity, a + 1);
             for (std::size_t v = 0; v < 6; ++v)
-                sink.value(kActivityValues[v], activity.text[v]);
+                sink.value(kActivityValues[v], text[v]);
             sink.end();
         }
         sink.end();
@@ -199,11 +200,9 @@ ImportSummary writeResult(ServiceDocument& doc, XmlNode* target, ImportSummary s
 ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile, const CollectedSections* sections,
                         const ServiceDocument& doc, ChosenDocumentImage* image)
 {
-    ImportSummary summary{resultPathFor(chosenFile), plan.teachers.size(), plan.activities.size(), false, false, {}, {}, {}};
-    if (plan.timetable) {
-        plan.timetable->school = doc.inputValue("D_CENTRO");
-        summary.timetable = plan.timetable;
-    }
+    ImportSummary summary{resultPathFor(chosenFile), plan.teachers.size(), plan.activityCount(), false, false, {}, {}, {}};
+    plan.timetable->school = doc.inputValue("D_CENTRO");
+    summary.timetable = plan.timetable;
     if (sections != nullptr)
         summary.findings = image != nullptr ? image->check(plan, *sections) : checkAgainstDocument(plan, *sections);
     summary.findings.insert(summary.findings.end(), plan.findings.begin(), plan.findings.end());

@@ -129,7 +129,6 @@ public:
     ResultPlan plan()
     {
         TableComponent& profesor = m_tables[Table::Teachers];
-        m_plan.activities.reserve(m_tables[Table::Timetable].rowCount());
         std::size_t unplaced = 0, firstUnplaced = 0;
         std::size_t teacherRow = 0;
         for (profesor.first(); !profesor.eof(); profesor.next(), ++teacherRow) {
@@ -138,7 +137,7 @@ public:
             ResultPlan::Teacher teacher{};
             teacher.employee = store(employee);
             teacher.takingOffice = store(takingOffice);
-            teacher.firstActivity = m_plan.activities.size();
+            teacher.firstActivity = m_activityCount;
 
             const std::string teacherCode = profesor.asString("ABREV");
             m_teacherNumber = m_plan.teachers.size() + 1;
@@ -155,9 +154,10 @@ public:
                         m_drawing.leftOut(leftOutRow(row, FindingKind::RowsNotPlaced, "DIA 0: sin colocar en el horario"));
                     continue;
                 }
-                m_plan.activities.push_back(activity(row));
+                activity(row);
+                ++m_activityCount;
             }
-            teacher.activityCount = m_plan.activities.size() - teacher.firstActivity;
+            teacher.activityCount = m_activityCount - teacher.firstActivity;
             m_plan.teachers.push_back(teacher);
             m_plan.teacherCodes.push_back(teacherCode);
             teacherFindings(teacherRow, teacherCode, employee, teacher.activityCount);
@@ -166,6 +166,7 @@ public:
         solucFindings(unplaced, firstUnplaced);
         listLookedUp();
         m_plan.timetable = m_drawing.take();
+        giveIdentifiers();
         // PROFT's first, then SOLUC's, each by row.
         std::stable_sort(m_plan.findings.begin(), m_plan.findings.end(), [](const Finding& a, const Finding& b) {
             const std::string_view teachers = tableName(Table::Teachers);
@@ -309,11 +310,29 @@ private:
         return cache[row];
     }
 
-    ResultPlan::Activity activity(std::size_t row)
+    // What the result takes from each row an activity matched, once the walk is done: the
+    // activities themselves hold only the entries and rows.
+    void giveIdentifiers()
     {
-        ResultPlan::Activity a{};
+        Timetable& t = *m_plan.timetable;
+        const auto give = [](std::vector<Timetable::Entry>& entries, const std::vector<std::uint32_t>& ofRow,
+                             std::uint32_t unmatched) {
+            for (Timetable::Entry& entry : entries)
+                entry.identifier = entry.row == Timetable::kNoRow ? unmatched : ofRow[entry.row];
+        };
+        give(t.subjects, m_activityCodeOf, ResultPlan::kDefaultActivityCode);
+        give(t.rooms, m_roomIdOf, ResultPlan::kEmpty);
+        give(t.groups, m_unitIdOf, ResultPlan::kEmpty);
+        m_plan.slotDay = std::move(m_slotDayOf);
+        m_plan.slotCode = std::move(m_slotCodeOf);
+        m_plan.assignmentSubject = std::move(m_groupSubjectOf);
+    }
+
+    // One SOLUC row that reaches the result: its lookups, each text it will write checked and
+    // stored once per row that gives it, and its record drawn.
+    void activity(std::size_t row)
+    {
         const std::string_view subject = m_solucAsig.textAt(row, m_subjectScratch);
-        a.text[0] = ResultPlan::kDefaultActivityCode;
         const std::optional<std::size_t> subjectMatch = m_subjects.find(subject);
         if (auto match = subjectMatch) {
             if (m_activityCodeOf.empty())
@@ -324,7 +343,6 @@ private:
                 code = materia.starts_with('G') ? store(std::move(materia))
                                                 : ResultPlan::kDefaultActivityCode;
             }
-            a.text[0] = code;
             use(Table::Subjects, *match, m_tables[Table::Subjects]);
         } else if (!subject.empty()) {
             m_unmatched.note(FindingKind::SubjectUnknown, subject, row, [&] {
@@ -334,7 +352,6 @@ private:
 
         std::string key;
         slotKeyOf(m_solucDia.textAt(row, m_dayScratch), m_solucHora.integerAt(row), key);
-        a.text[1] = a.text[2] = ResultPlan::kEmpty;
         const std::optional<std::size_t> slotMatch = m_slots.find(key);
         if (auto match = slotMatch) {
             // Both read before either is written, as the day and the slot code always were.
@@ -348,8 +365,6 @@ private:
                 m_slotDayOf[*match] = store(std::move(day));
                 m_slotCodeOf[*match] = store(std::move(code));
             }
-            a.text[1] = m_slotDayOf[*match];
-            a.text[2] = m_slotCodeOf[*match];
             use(Table::Slots, *match, m_tables[Table::Slots]);
         } else {
             m_unmatched.note(FindingKind::SlotUnknown, key, row, [&] {
@@ -360,10 +375,9 @@ private:
         }
 
         const std::string_view room = m_solucAula.textAt(row, m_roomScratch);
-        a.text[3] = ResultPlan::kEmpty;
         const std::optional<std::size_t> roomMatch = m_rooms.find(room);
         if (auto match = roomMatch) {
-            a.text[3] = storeOnce(m_roomIdOf, m_tables[Table::Rooms], *match, m_roomDepcentro);
+            storeOnce(m_roomIdOf, m_tables[Table::Rooms], *match, m_roomDepcentro);
             use(Table::Rooms, *match, m_tables[Table::Rooms]);
         } else if (!room.empty())
             m_unmatched.note(FindingKind::RoomUnknown, room, row, [&] {
@@ -371,10 +385,9 @@ private:
             });
 
         const std::string_view group = m_solucCodgrupo.textAt(row, m_groupScratch);
-        a.text[4] = ResultPlan::kEmpty;
         const std::optional<std::size_t> groupMatch = m_groups.find(group);
         if (auto match = groupMatch) {
-            a.text[4] = storeOnce(m_unitIdOf, m_tables[Table::Groups], *match, m_groupUnidad);
+            storeOnce(m_unitIdOf, m_tables[Table::Groups], *match, m_groupUnidad);
             use(Table::Groups, *match, m_tables[Table::Groups]);
         } else if (!group.empty())
             m_unmatched.note(FindingKind::GroupUnknown, group, row, [&] {
@@ -383,10 +396,9 @@ private:
 
         // ASIGT is opened only once an activity needs it.
         m_tables[Table::Assignments].open(m_exchange);
-        a.text[5] = ResultPlan::kEmpty;
         const std::optional<std::size_t> assignmentMatch = m_assignments.find(subject, group);
         if (auto match = assignmentMatch) {
-            a.text[5] = storeOnce(m_groupSubjectOf, m_tables[Table::Assignments], *match, m_assignmentMateria);
+            storeOnce(m_groupSubjectOf, m_tables[Table::Assignments], *match, m_assignmentMateria);
             use(Table::Assignments, *match, m_tables[Table::Assignments]);
         } else if (!subject.empty() || !group.empty())
             m_unmatched.note(FindingKind::AssignmentUnknown, std::to_string(subject.size()) + ":" + std::string(subject)
@@ -397,7 +409,6 @@ private:
             });
         m_drawing.activity(row, {subjectMatch, subject}, {slotMatch, key}, {roomMatch, room}, {groupMatch, group},
                                 assignmentMatch);
-        return a;
     }
 
     ImportTables& m_tables;
@@ -431,6 +442,7 @@ private:
     // Per looked-up row, the text it gives, once read.
     std::vector<std::uint32_t> m_activityCodeOf, m_slotDayOf, m_slotCodeOf, m_roomIdOf, m_unitIdOf, m_groupSubjectOf;
     std::size_t m_teacherNumber = 0; // EMPLEADO_n of the teacher being walked
+    std::size_t m_activityCount = 0;
     PerSection<std::vector<Use>> m_uses; // per looked-up table, per row
     TimetableDrawing m_drawing; // the compact timetable the checks and the report read
 };

@@ -32,8 +32,10 @@ inline constexpr std::string_view kDatoNames[] = {"CN_ERROR",    "TE_ERROR", "X_
                                                   "X_UNIDAD",    "X_MATERIAOMC"};
 
 // The whole new output part in a compact form: every text once, and each activity as the
-// six texts it writes. 24 bytes an activity, so that a run of a million SOLUC rows holds
-// the plan in a few tens of MB, and the tables are closed before the result is written.
+// timetable's record of it (its teacher section, subject, slot, room, group and ASIGT row),
+// from which its six values come: the identifiers, codes and names of an activity all come
+// from that one record of 32 bytes, so that a run of a million SOLUC rows holds the plan in a
+// few tens of MB, and the tables are closed before the result is written.
 struct ResultPlan {
     // 8-bit texts (Windows-1252), each checked to be one XML can hold; an empty one is always
     // kEmpty, so that its element is written empty. A text taken from a
@@ -41,15 +43,14 @@ struct ResultPlan {
     std::vector<std::string> texts{"", "G439", "0", "Servicio finalizado Correctamente"};
     static constexpr std::uint32_t kEmpty = 0, kDefaultActivityCode = 1, kStatusCode = 2, kStatusText = 3;
 
-    struct Activity {
-        std::uint32_t text[6]; // X_ACTIVIDAD ... X_MATERIAOMC
-    };
     struct Teacher {
         std::uint32_t employee, takingOffice; // X_EMPLEADO, F_TOMAPOS
-        std::size_t firstActivity, activityCount;
+        std::size_t firstActivity, activityCount; // in timetable->activities
     };
     std::vector<Teacher> teachers;
-    std::vector<Activity> activities;
+    // What a looked-up row gives besides the entries' identifiers: per DIASHORAST row its
+    // N_DIASEMANA and X_TRAMO, per ASIGT row its X_MATERIAOMC (only rows an activity took).
+    std::vector<std::uint32_t> slotDay, slotCode, assignmentSubject;
     std::vector<std::string> teacherCodes; // ABREV of each teacher, as PROFT holds it; not written
 
     // Each code that a lookup matched, once however many activities looked it up: where the
@@ -66,7 +67,24 @@ struct ResultPlan {
     // code), teachers without rows, rows left out.
     std::vector<Finding> findings;
     // The timetable as the result will carry it: checked for clashes, counted per teacher, drawn in the report.
-    std::shared_ptr<Timetable> timetable;
+    std::shared_ptr<Timetable> timetable = std::make_shared<Timetable>();
+
+    std::size_t activityCount() const { return timetable->activities.size(); }
+    // The texts of an activity's six values, X_ACTIVIDAD ... X_MATERIAOMC.
+    void values(const Timetable::Activity& a, std::uint32_t (&text)[6]) const
+    {
+        const Timetable& t = *timetable;
+        const auto identifier = [](const std::vector<Timetable::Entry>& entries, std::uint32_t entry,
+                                   std::uint32_t none) {
+            return entry == Timetable::kNone ? none : entries[entry].identifier;
+        };
+        text[0] = identifier(t.subjects, a.subject, kDefaultActivityCode);
+        text[1] = a.slot == Timetable::kNone ? kEmpty : slotDay[a.slot];
+        text[2] = a.slot == Timetable::kNone ? kEmpty : slotCode[a.slot];
+        text[3] = identifier(t.rooms, a.room, kEmpty);
+        text[4] = identifier(t.groups, a.group, kEmpty);
+        text[5] = a.assignmentRow == Timetable::kNone ? kEmpty : assignmentSubject[a.assignmentRow];
+    }
 };
 
 // Opens the six tables and, at the first activity, ASIGT; walks PROFT and each teacher's

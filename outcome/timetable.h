@@ -26,6 +26,7 @@ struct Timetable {
         std::string code, name;
         std::size_t row = kNoRow; // in its table, from 0
         std::size_t firstSolucRow = 0;
+        std::uint32_t identifier = 0; // what the result takes from it, among the import plan's texts
     };
     // A row of DIASHORAST: DIHO, the X_TRAMO and N_DIASEMANA it gives (CODDIHO, DIA), its hour and times.
     struct Slot {
