@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace enlazio::cli {
 
@@ -63,6 +65,19 @@ bool takeExchange(const std::vector<std::string>& args, std::size_t& i, std::str
     return true;
 }
 
+namespace {
+
+// "--informe" for "--informe" and "--informe=F", likewise "--anterior"; "" for any other argument.
+std::string_view optionWithFile(const std::string& arg)
+{
+    for (const std::string_view option : {std::string_view("--informe"), std::string_view("--anterior")})
+        if (arg == option || (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '='))
+            return option;
+    return {};
+}
+
+} // namespace
+
 int runOnDocument(std::string_view command, const char* usage, const std::vector<std::string>& args,
                   std::initializer_list<std::string_view> flags,
                   const std::function<int(const std::filesystem::path& file, const std::filesystem::path& exchange,
@@ -94,12 +109,14 @@ int runOnDocument(std::string_view command, const char* usage, const std::vector
             options.strict = true;
         } else if (arg == "--importacion" && takes(arg)) {
             options.importReview = true;
-        } else if ((arg == "--informe" || arg.starts_with("--informe=")) && takes("--informe")) {
-            if (arg == "--informe" && i + 1 == args.size())
-                return usageError("falta el archivo tras --informe");
-            options.report = arg == "--informe" ? args[++i] : arg.substr(std::string_view("--informe=").size());
-            if (options.report->empty())
-                return usageError("el archivo de --informe está vacío");
+        } else if (const std::string_view option = optionWithFile(arg); !option.empty() && takes(option)) {
+            if (arg == option && i + 1 == args.size())
+                return usageError("falta el archivo tras " + std::string(option));
+            std::string value = arg == option ? args[++i] : arg.substr(option.size() + 1);
+            if (value.empty())
+                return usageError("el archivo de " + std::string(option) + " está vacío");
+            // Only named here: a missing earlier result is the run's to tell, as a finding.
+            (option == "--informe" ? options.report : options.earlier) = std::move(value);
         } else if (arg.size() > 1 && arg.starts_with("-")) {
             return usageError("opción desconocida '" + arg + "'");
         } else if (file) {

@@ -40,6 +40,7 @@ struct DocumentOptions {
     bool strict = false;   // --estricto
     bool importReview = false; // --importacion
     std::optional<std::string> report; // --informe FICHERO.html
+    std::optional<std::string> earlier; // --anterior FICHERO: the earlier result to compare with, as given
     std::string commandLine; // what ran, as the report names it: "enlazio-cli importar horario.xml --informe x.html"
     std::filesystem::path exchange; // the folder the run works on
 };

@@ -80,18 +80,25 @@ struct RunHooks {
 
 // enlazio-cli's report on standard output: after a run or a simulation, what it did or would
 // do ("Proceso finalizado" and the counts), the changes per table, then the findings under a
-// heading with their number; after a review, the changes and findings alone, or that there are none.
+// heading with their number; after a review, the changes and findings alone, or that there are
+// none. An import compared with an earlier result ends with comparisonText.
 std::string outcomeText(const RunOutcome& outcome);
 
-// The same as one JSON object, with its line end.
+// The same as one JSON object, with its line end. An import's load per teacher ("carga") and
+// its comparison ("comparacion") come after the keys every run has.
 std::string outcomeJson(const RunOutcome& outcome);
 
-// The details behind the window's "Proceso finalizado": the changes per table, then the
-// findings, the first maxFindings of them and a line saying how many more.
+// The details behind the window's "Proceso finalizado": the changes per table and the
+// comparison with the earlier result, then the findings, the first maxFindings of them and a
+// line saying how many more.
 std::string outcomeDetails(const RunOutcome& outcome, std::size_t maxFindings);
 
 // "Cambios en PROFT: 2 altas, 1 baja, 3 cambios", a line per table with any change; "" without any.
 std::string changesText(const std::vector<TableChanges>& tables);
+
+// "Desde el resultado anterior: 4 profesores cambian de horario: 6 actividades nuevas, 5 quitadas,
+// 3 movidas, 1 profesor nuevo, 1 que falta", or "...: sin cambios"; one line.
+std::string comparisonText(const ResultComparison& comparison);
 
 // JSON string literal of UTF-8 text.
 std::string jsonString(std::string_view utf8);

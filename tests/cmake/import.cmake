@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Purpose: command-line tests of `enlazio-cli importar`.
 if(TARGET enlazio-cli)
-  foreach(check usage no-file failed sample)
+  foreach(check usage no-file failed sample completion)
     add_test(NAME import_cli_${check}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/import_cli.sh ${check})
     set_tests_properties(import_cli_${check} PROPERTIES
