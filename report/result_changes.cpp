@@ -6,6 +6,8 @@
 #include "report/timetable_words.h"
 
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace enlazio {
 namespace {
@@ -14,7 +16,7 @@ using Index = ActivityChanges::Index;
 constexpr Index kNone = ResultComparison::kNone;
 
 // The values of an earlier activity, by their place in EarlierActivity::value.
-enum Value { Activity, Day, Slot, Room, Group, Subject };
+enum EarlierValue : std::size_t { kActivityCode, kDay, kSlot, kRoom, kGroup, kSubject };
 
 // "2 nuevas, 1 movida, 3 quitadas", the counts that are not 0.
 std::string activityCounts(const ResultComparison::Section& s)
@@ -149,10 +151,10 @@ ActivityChanges::ActivityChanges(const Timetable& t, const ResultComparison* com
     }
     for (const auto* earlier : {&c.was, &c.removed})
         for (const ResultComparison::EarlierActivity& a : *earlier) {
-            const std::uint64_t key = std::uint64_t{a.value[Day]} << 32 | a.value[Slot];
+            const std::uint64_t key = std::uint64_t{a.value[kDay]} << 32 | a.value[kSlot];
             if (m_places.count(key) != 0)
                 continue;
-            const std::string_view day = c.texts[a.value[Day]], slot = c.texts[a.value[Slot]];
+            const std::string_view day = c.texts[a.value[kDay]], slot = c.texts[a.value[kSlot]];
             std::string words;
             if (!day.empty()) {
                 words = dayName(day);
@@ -168,7 +170,7 @@ ActivityChanges::ActivityChanges(const Timetable& t, const ResultComparison* com
 
 const std::string& ActivityChanges::placeOf(const ResultComparison::EarlierActivity& a) const
 {
-    return m_places.at(std::uint64_t{a.value[Day]} << 32 | a.value[Slot]);
+    return m_places.at(std::uint64_t{a.value[kDay]} << 32 | a.value[kSlot]);
 }
 
 void ActivityChanges::words(PageOut& out, Index activity) const
@@ -207,8 +209,8 @@ void ActivityChanges::removed(PageOut& out, Index teacher) const
         const ResultComparison::EarlierActivity& a = c.removed[m_removed[i]];
         out << "<li data-quitada>" << placeOf(a);
         const char* separator = ": ";
-        for (const auto& [value, name] : {std::pair(Activity, "X_ACTIVIDAD"), std::pair(Subject, "X_MATERIAOMC"),
-                                          std::pair(Group, "X_UNIDAD"), std::pair(Room, "X_DEPCENTRO")}) {
+        for (const auto& [value, name] : {std::pair(kActivityCode, "X_ACTIVIDAD"), std::pair(kSubject, "X_MATERIAOMC"),
+                                          std::pair(kGroup, "X_UNIDAD"), std::pair(kRoom, "X_DEPCENTRO")}) {
             const std::string& text = c.texts[a.value[value]];
             if (text.empty())
                 continue;
