@@ -9,6 +9,7 @@
 #include "platform/user_data.h"
 #include "platform/utf8_path.h"
 #include "report/page_out.h"
+#include "report/result_changes.h"
 #include "report/timetable_grids.h"
 
 #include <algorithm>
@@ -48,7 +49,12 @@ dl.leyenda{font-size:.85em;columns:22em;margin:.2em 0 1em;padding-left:1.2em}
 dl.leyenda dt{display:inline;font-weight:bold}dl.leyenda dd{display:inline;margin:0 0 0 .4em}dl.leyenda dd::after{content:"";display:block}
 @media print{@page{size:A4 landscape;margin:10mm}body{margin:0}.hoja{break-before:page;break-inside:avoid}
 a{color:inherit;text-decoration:none}}
-</style>
+)";
+// Only on a page with the changes since the earlier result, so that the others keep their bytes.
+constexpr std::string_view kComparisonStyle = R"(.cambio{font-weight:bold;font-style:italic}p.quitadas{margin:.3em 0 0}
+ul.quitadas{margin:0 0 .5em;font-size:.85em}
+)";
+constexpr std::string_view kStyleEnd = R"(</style>
 </head>
 )";
 
@@ -79,26 +85,6 @@ std::string outcomeWords(const RunOutcome& outcome)
         return outcome.simulated() ? "Simulación: con --estricto no se escribiría el resultado"
                                    : "Sin resultado (--estricto): no se ha escrito nada";
     return outcome.simulated() ? "Simulación: no se ha escrito nada" : "Proceso finalizado";
-}
-
-enum class Part { Drift, Changes, Other };
-
-Part partOf(FindingKind kind)
-{
-    switch (kind) {
-    case FindingKind::EmployeeUnknown:
-    case FindingKind::TeacherChanged:
-    case FindingKind::IdentifierUnknown:
-    case FindingKind::CodeChanged:
-    case FindingKind::SectionsUnreadable:
-    case FindingKind::NoSections: return Part::Drift;
-    case FindingKind::EntryAdded:
-    case FindingKind::EntryRemoved:
-    case FindingKind::EntryChanged:
-    case FindingKind::RowOrphaned:
-    case FindingKind::TableUnreadable: return Part::Changes;
-    default: return Part::Other;
-    }
 }
 
 void summary(PageOut& out, const RunOutcome& outcome, const ReportContext& context)
@@ -169,10 +155,12 @@ void finding(PageOut& out, const Finding& f, std::size_t number, const ReportCon
     out.text(context.helpUrl) << "#" << kind << "\">Qué significa (" << kind << ")</a></li>\n";
 }
 
-constexpr std::array<std::pair<Part, std::string_view>, 3> kParts = {{
-    {Part::Drift, R"(<section id="desfases"><h2>Diferencias entre las tablas y el documento</h2>)"},
-    {Part::Changes, R"(<section id="cambios"><h2>Cambios en las tablas de intercambio</h2>)"},
-    {Part::Other, R"(<section id="avisos"><h2>Otros avisos</h2>)"},
+// The parts of the findings, in the page's order; each kind says its own (findingKindFacts).
+constexpr std::array<std::pair<ReportPart, std::string_view>, 4> kParts = {{
+    {ReportPart::Drift, R"(<section id="desfases"><h2>Diferencias entre las tablas y el documento</h2>)"},
+    {ReportPart::Clashes, R"(<section id="solapes"><h2>Solapes en el horario</h2>)"},
+    {ReportPart::Changes, R"(<section id="cambios"><h2>Cambios en las tablas de intercambio</h2>)"},
+    {ReportPart::Other, R"(<section id="avisos"><h2>Otros avisos</h2>)"},
 }};
 
 } // namespace
@@ -197,18 +185,24 @@ void writeReportPage(const RunOutcome& outcome, const ReportContext& context,
     out << kHead << "<title>";
     out.text(title) << " · ";
     out.text(utf8Path(pathFromUtf8(outcome.document).filename())) << "</title>\n" << kStyle;
+    if (outcome.comparison)
+        out << kComparisonStyle;
+    out << kStyleEnd;
     out << "<body>\n<header>\n<h1>";
     out.text(title) << "</h1>\n";
     summary(out, outcome, context);
     out << "</header>\n<main>\n";
+    if (outcome.comparison)
+        writeComparison(out, *outcome.comparison, outcome.timetable.get());
     counts(out, outcome);
 
-    // Numbered in the page's order: the differences with the document first, then the changes, then the rest.
+    // Numbered in the page's order: the differences with the document first, then the clashes,
+    // then the changes, then the rest.
     std::vector<std::size_t> numberOf(outcome.findings.size());
     std::size_t number = 0;
     for (const auto& [part, opening] : kParts) {
         bool opened = false;
-        if (part == Part::Changes && std::any_of(outcome.changes.begin(), outcome.changes.end(),
+        if (part == ReportPart::Changes && std::any_of(outcome.changes.begin(), outcome.changes.end(),
                                                  [](const TableChanges& t) { return t.any(); })) {
             out << opening;
             changesTable(out, outcome.changes);
@@ -216,7 +210,7 @@ void writeReportPage(const RunOutcome& outcome, const ReportContext& context,
         }
         bool listed = false;
         for (std::size_t i = 0; i < outcome.findings.size(); ++i) {
-            if (partOf(outcome.findings[i].kind) != part)
+            if (findingKindFacts(outcome.findings[i].kind).part != part)
                 continue;
             if (!opened)
                 out << opening;
@@ -234,7 +228,7 @@ void writeReportPage(const RunOutcome& outcome, const ReportContext& context,
     if (number == 0 && outcome.mode == RunMode::Review)
         out << "<p>La revisión no ha encontrado nada que avisar.</p>\n";
     if (outcome.timetable)
-        writeTimetable(out, *outcome.timetable, outcome.findings, numberOf, context.when);
+        writeTimetable(out, *outcome.timetable, outcome.findings, numberOf, outcome.comparison.get(), context.when);
     out << "</main>\n</body>\n</html>\n";
     out.finish();
 }

@@ -2,12 +2,13 @@
 // Purpose: the timetable an import's result carries, drawn in the report as grids per teacher, group and room.
 #include "report/timetable_grids.h"
 
-#include "tables/table_model.h"
+#include "report/result_changes.h"
+#include "report/timetable_marks.h"
+#include "report/timetable_words.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <map>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -86,24 +87,6 @@ void groupByKey(const Items& items, std::size_t keys, const KeyOf& keyOf, std::v
             ordered[fill[key]++] = item;
 }
 
-std::string dayName(std::string_view day)
-{
-    static constexpr std::array<std::string_view, 7> kNames = {"Lunes", "Martes", "Miércoles", "Jueves",
-                                                               "Viernes", "Sábado", "Domingo"};
-    if (day.size() == 1 && day[0] >= '1' && day[0] <= '7')
-        return std::string(kNames[static_cast<std::size_t>(day[0] - '1')]);
-    return "Día " + std::string(day);
-}
-
-// The slot's name after its day letter (one character, or one UTF-8 sequence).
-std::string rowKeyOf(std::string_view key)
-{
-    std::size_t first = key.empty() ? 0 : 1;
-    while (first < key.size() && (static_cast<unsigned char>(key[first]) & 0xC0) == 0x80)
-        ++first;
-    return std::string(key.substr(first));
-}
-
 // A row's leading number, for the order of rows: "10" after "9".
 long leadingNumber(std::string_view text)
 {
@@ -165,166 +148,6 @@ Axes axesOf(const Timetable& t)
     return axes;
 }
 
-// Which finding, by its number in the page, each thing an activity takes is touched by.
-class Marks {
-public:
-    Marks(const Timetable& t, const std::vector<Finding>& findings, const std::vector<std::size_t>& numberOf)
-        : m_teacher(t.teachers.size(), 0)
-        , m_subject(t.subjects.size(), 0)
-        , m_room(t.rooms.size(), 0)
-        , m_group(t.groups.size(), 0)
-        , m_unknownSlot(t.unknownSlots.size(), 0)
-        , m_slotRow(t.slots.size(), 0)
-    {
-        // The activity each SOLUC finding names by its row.
-        std::unordered_map<std::size_t, Index> atRow;
-        for (std::size_t i = 0; i < findings.size(); ++i)
-            if (numberOf[i] != 0 && findings[i].table == tableName(Table::Timetable) && findings[i].position > 0)
-                atRow.emplace(findings[i].position - 1, kNone);
-        for (std::size_t a = 0; a < t.activities.size() && !atRow.empty(); ++a) {
-            auto it = atRow.find(t.activities[a].solucRow);
-            if (it != atRow.end() && it->second == kNone)
-                it->second = static_cast<Index>(a);
-        }
-        for (std::size_t i = 0; i < findings.size(); ++i)
-            if (numberOf[i] != 0)
-                mark(t, findings[i], static_cast<Index>(numberOf[i]), atRow);
-        const auto marked = [](const std::vector<Index>& marks) {
-            return std::any_of(marks.begin(), marks.end(), [](Index n) { return n != 0; });
-        };
-        m_any = marked(m_teacher) || marked(m_subject) || marked(m_room) || marked(m_group) || marked(m_unknownSlot)
-            || marked(m_slotRow) || !m_assignmentRow.empty() || !m_assignmentPair.empty();
-    }
-
-    // The findings an activity is touched by, each once, in the page's order: through its teacher,
-    // subject, room, group, slot or subject with group.
-    struct Numbers {
-        std::array<Index, 6> n{};
-        std::size_t count = 0;
-        bool any() const { return count > 0; }
-        // Kept in order, each once.
-        void add(Index number)
-        {
-            std::size_t at = count;
-            for (std::size_t i = 0; i < count; ++i) {
-                if (n[i] == number)
-                    return;
-                if (n[i] > number && at == count)
-                    at = i;
-            }
-            for (std::size_t i = count; i > at; --i)
-                n[i] = n[i - 1];
-            n[at] = number;
-            ++count;
-        }
-    };
-    Numbers of(const Timetable::Activity& a) const
-    {
-        Numbers found;
-        if (!m_any)
-            return found;
-        Index assignment = 0;
-        if (a.assignmentRow != kNone) {
-            const auto it = m_assignmentRow.find(a.assignmentRow);
-            assignment = it == m_assignmentRow.end() ? 0 : it->second;
-        } else if (!m_assignmentPair.empty()) {
-            const auto it = m_assignmentPair.find({a.subject, a.group});
-            assignment = it == m_assignmentPair.end() ? 0 : it->second;
-        }
-        for (const Index n : {m_teacher[a.teacher], at(m_subject, a.subject), at(m_room, a.room), at(m_group, a.group),
-                              a.slot != kNone ? m_slotRow[a.slot] : at(m_unknownSlot, a.unknownSlot), assignment})
-            if (n != 0)
-                found.add(n);
-        return found;
-    }
-    Index leftOut(const Timetable::LeftOut& row) const
-    {
-        if (row.why == FindingKind::RowsNotPlaced)
-            return m_notPlaced;
-        const auto it = m_unknownTeacher.find(row.teacher);
-        return it == m_unknownTeacher.end() ? 0 : it->second;
-    }
-
-private:
-    static Index at(const std::vector<Index>& marks, Index entry) { return entry == kNone ? 0 : marks[entry]; }
-    static void setEntry(std::vector<Index>& marks, Index entry, Index n)
-    {
-        if (entry != kNone)
-            set(marks[entry], n);
-    }
-    static void set(Index& slot, Index n)
-    {
-        if (slot == 0)
-            slot = n;
-    }
-    static void setRow(std::vector<Index>& marks, const std::vector<Timetable::Entry>& entries, std::size_t row, Index n)
-    {
-        for (std::size_t e = 0; e < entries.size(); ++e)
-            if (entries[e].row == row)
-                set(marks[e], n);
-    }
-
-    void mark(const Timetable& t, const Finding& f, Index n, const std::unordered_map<std::size_t, Index>& atRow)
-    {
-        const std::size_t row = f.position - 1;
-        switch (f.kind) {
-        case FindingKind::CodeChanged:
-        case FindingKind::IdentifierUnknown:
-            if (f.table == tableName(Table::Subjects))
-                setRow(m_subject, t.subjects, row, n);
-            else if (f.table == tableName(Table::Rooms))
-                setRow(m_room, t.rooms, row, n);
-            else if (f.table == tableName(Table::Groups))
-                setRow(m_group, t.groups, row, n);
-            else if (f.table == tableName(Table::Slots) && row < m_slotRow.size())
-                set(m_slotRow[row], n);
-            else if (f.table == tableName(Table::Assignments))
-                m_assignmentRow.try_emplace(static_cast<Index>(row), n);
-            return;
-        case FindingKind::TeacherChanged:
-        case FindingKind::EmployeeUnknown:
-            // Named once for every section that carries the same teacher.
-            if (row < t.teachers.size())
-                for (std::size_t s = 0; s < t.teachers.size(); ++s)
-                    if (t.teachers[s].code == t.teachers[row].code)
-                        set(m_teacher[s], n);
-            return;
-        case FindingKind::TeacherRepeated:
-            if (row < t.teachers.size())
-                set(m_teacher[row], n);
-            return;
-        case FindingKind::RowsNotPlaced: set(m_notPlaced, n); return;
-        case FindingKind::TeacherUnknown:
-            for (const Timetable::LeftOut& out : t.leftOut)
-                if (out.solucRow == row)
-                    m_unknownTeacher.try_emplace(out.teacher, n);
-            return;
-        default: break;
-        }
-        if (f.table != tableName(Table::Timetable))
-            return;
-        const auto it = atRow.find(row);
-        if (it == atRow.end() || it->second == kNone)
-            return;
-        const Timetable::Activity& a = t.activities[it->second];
-        switch (f.kind) {
-        case FindingKind::SubjectUnknown: setEntry(m_subject, a.subject, n); break;
-        case FindingKind::RoomUnknown: setEntry(m_room, a.room, n); break;
-        case FindingKind::GroupUnknown: setEntry(m_group, a.group, n); break;
-        case FindingKind::SlotUnknown: setEntry(m_unknownSlot, a.unknownSlot, n); break;
-        case FindingKind::AssignmentUnknown: m_assignmentPair.try_emplace({a.subject, a.group}, n); break;
-        default: break;
-        }
-    }
-
-    std::vector<Index> m_teacher, m_subject, m_room, m_group, m_unknownSlot, m_slotRow;
-    std::unordered_map<Index, Index> m_assignmentRow;
-    std::map<std::pair<Index, Index>, Index> m_assignmentPair; // codes ASIGT lacks
-    Index m_notPlaced = 0;
-    std::unordered_map<std::string, Index> m_unknownTeacher; // teacher code -> number
-    bool m_any = false; // any activity marked at all
-};
-
 enum class View { Teacher, Group, Room };
 
 struct ViewWords {
@@ -344,8 +167,8 @@ struct Buckets {
 
 // What every part of the drawing reads and none changes, built once.
 struct Picture {
-    Picture(const Timetable& timetable, const Marks& marks, std::string_view when)
-        : t(timetable), marks(marks), axes(axesOf(timetable)), when(htmlText(when))
+    Picture(const Timetable& timetable, const Marks& marks, const ActivityChanges& changes, std::string_view when)
+        : t(timetable), marks(marks), changes(changes), axes(axesOf(timetable)), when(htmlText(when))
     {
         for (const auto& [entries, codes] : {std::pair(&t.teachers, &teacherCode), std::pair(&t.subjects, &subjectCode),
                                              std::pair(&t.rooms, &roomCode), std::pair(&t.groups, &groupCode)})
@@ -354,6 +177,7 @@ struct Picture {
     }
     const Timetable& t;
     const Marks& marks;
+    const ActivityChanges& changes;
     const Axes axes;
     std::string when; // escaped
     std::vector<std::string> teacherCode, subjectCode, roomCode, groupCode; // escaped once
@@ -364,7 +188,8 @@ struct Picture {
 class Drawing {
 public:
     Drawing(PageOut& out, const Picture& picture)
-        : m_out(out), m_t(picture.t), m_marks(picture.marks), m_axes(picture.axes), m_when(picture.when)
+        : m_out(out), m_t(picture.t), m_marks(picture.marks), m_changes(picture.changes), m_axes(picture.axes)
+        , m_when(picture.when)
         , m_teacherCode(picture.teacherCode), m_subjectCode(picture.subjectCode), m_roomCode(picture.roomCode)
         , m_groupCode(picture.groupCode), m_buckets(picture.buckets)
     {
@@ -456,7 +281,10 @@ public:
                 m_out << "<li><a href=\"#" << words.id << "-";
                 m_out.number(key) << "\">";
                 name(view, key);
-                m_out << "</a></li>\n";
+                m_out << "</a>";
+                if (view == View::Teacher)
+                    load(key);
+                m_out << "</li>\n";
             }
             m_out << "</ul>\n";
         }
@@ -513,6 +341,11 @@ private:
         }
         m_out << words.one << ": ";
         name(view, key);
+        if (view == View::Teacher) {
+            load(key);
+            if (const std::string said = m_changes.teacherWords(static_cast<Index>(key)); !said.empty())
+                m_out << " · " << said;
+        }
         m_out << " · " << m_when << "</caption>\n" << m_axes.head;
         const std::size_t days = m_axes.days.size();
         for (std::size_t row = 0; row < m_axes.rows.size(); ++row) {
@@ -530,7 +363,19 @@ private:
             }
             m_out << "</tr>\n";
         }
-        m_out << "</tbody>\n</table>\n</div>\n";
+        m_out << "</tbody>\n</table>\n";
+        if (view == View::Teacher)
+            m_changes.removed(m_out, static_cast<Index>(key));
+        m_out << "</div>\n";
+    }
+
+    // " · 24 clases: L 5, M 5, X 4, J 5, V 5; 3 huecos", when the import counted the teacher's week.
+    void load(std::size_t teacher)
+    {
+        if (teacher >= m_t.load.size())
+            return;
+        m_out << " · ";
+        m_out.text(loadWords(m_t.load[teacher], m_t.days));
     }
 
     // "MAT1 · 1A · A12": what the activity is besides the grid's own key.
@@ -553,23 +398,30 @@ private:
         }
     }
 
+    // "⚠ aviso 3"; a clash says it is one: "⚠ solape (aviso 7)".
     void mark(Index n)
     {
         m_out << " <a class=\"marca\" href=\"#aviso-";
-        m_out.number(n) << "\">⚠ aviso ";
-        m_out.number(n) << "</a>";
+        m_out.number(n) << (m_marks.markOf(n) == ActivityMark::Clash ? "\">⚠ solape (aviso " : "\">⚠ aviso ");
+        m_out.number(n) << (m_marks.markOf(n) == ActivityMark::Clash ? ")</a>" : "</a>");
+    }
+    void marks(Index activity)
+    {
+        for (const Index n : m_marks.of(activity))
+            mark(n);
     }
 
     // A paragraph whose end tag is left to HTML: the next activity or the cell's end closes it.
     void activity(View view, Index index)
     {
         const Timetable::Activity& a = m_t.activities[index];
-        const Marks::Numbers marks = m_marks.of(a);
-        m_out << (marks.any() ? "<p class=marcada data-actividad=" : "<p data-actividad=");
-        m_out.number(index) << ">";
+        m_out << (m_marks.of(index).empty() ? "<p data-actividad=" : "<p class=marcada data-actividad=");
+        m_out.number(index);
+        m_changes.attribute(m_out, index);
+        m_out << ">";
         codes(view, a);
-        for (std::size_t i = 0; i < marks.count; ++i)
-            mark(marks.n[i]);
+        m_changes.words(m_out, index);
+        marks(index);
     }
 
 public:
@@ -586,14 +438,15 @@ public:
                          "hora no tienen tramo en DIASHORAST.</p>\n<ul>\n";
             opened = true;
             m_out << "<li data-actividad=\"";
-            m_out.number(index) << "\">Fila ";
+            m_out.number(index) << "\"";
+            m_changes.attribute(m_out, static_cast<Index>(index));
+            m_out << ">Fila ";
             m_out.number(a.solucRow + 1) << " de SOLUC, tramo ";
             m_out.text(a.unknownSlot != kNone ? m_t.unknownSlots[a.unknownSlot].code : std::string()) << ": ";
             m_out << m_teacherCode[a.teacher] << " · ";
             codes(View::Teacher, a);
-            const Marks::Numbers marks = m_marks.of(a);
-            for (std::size_t i = 0; i < marks.count; ++i)
-                mark(marks.n[i]);
+            m_changes.words(m_out, static_cast<Index>(index));
+            marks(static_cast<Index>(index));
             m_out << "</li>\n";
         }
         if (opened)
@@ -627,6 +480,7 @@ private:
     PageOut& m_out;
     const Timetable& m_t;
     const Marks& m_marks;
+    const ActivityChanges& m_changes;
     const Axes& m_axes;
     std::string_view m_when;
     const std::vector<std::string>&m_teacherCode, &m_subjectCode, &m_roomCode, &m_groupCode;
@@ -637,10 +491,11 @@ private:
 } // namespace
 
 void writeTimetable(PageOut& out, const Timetable& timetable, const std::vector<Finding>& findings,
-                    const std::vector<std::size_t>& numberOf, std::string_view when)
+                    const std::vector<std::size_t>& numberOf, const ResultComparison* comparison, std::string_view when)
 {
     const Marks marks(timetable, findings, numberOf);
-    Picture picture(timetable, marks, when);
+    const ActivityChanges changes(timetable, comparison);
+    Picture picture(timetable, marks, changes, when);
     Drawing drawing(out, picture);
     for (const View view : {View::Teacher, View::Group, View::Room})
         picture.buckets[static_cast<std::size_t>(view)] = drawing.bucket(view);

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Purpose: make the report pages that the browser tests open, with the real enlazio-cli from real inputs.
-# Usage: make_reports.sh OUT_DIR   (CLI, SOURCE_DIR and PYTHON come from the environment)
+# Purpose: make the report pages that the browser tests open, with the real enlazio-cli from real inputs (and one from a hand-built outcome).
+# Usage: make_reports.sh OUT_DIR   (CLI, FIXTURE, SOURCE_DIR and PYTHON come from the environment)
 #
 # OUT_DIR/sample: the sample school exported, then imported with the bundled SOLUC, each run
 # writing its page (--informe) and its summary (--json); besides them revisar of both kinds,
 # importar --simular, and what the timetable must show (expected.json); then a later document
 # (cambiado.xml) imported, reviewed and exported over the same tables.
 # OUT_DIR/hostile: a tiny school whose names, codes, folder and file name are hostile to a page.
+# OUT_DIR/fixture: a page with clashes, each teacher's week and the changes since an earlier result,
+# which the import does not fill in yet: written by report_fixture (FIXTURE) from a run outcome built
+# by hand, with what it must show.
 # OUT_DIR/reports.json lists the pages for the tests: "expected" names what a timetable drawn on the
-# page must show, "marked" the result's identifiers whose activities a finding marks, "sameAs" a page
+# page must show, "marked" the result's identifiers whose activities a finding marks, "changes" a page
+# with clashes and changes since an earlier result (its expected file says which), "sameAs" a page
 # drawn alike that axe reads instead, "print" the page to print and to take pictures of.
 set -euo pipefail
 
-: "${CLI:?}" "${SOURCE_DIR:?}"
+: "${CLI:?}" "${FIXTURE:?}" "${SOURCE_DIR:?}"
 PYTHON=${PYTHON:-/usr/bin/python3}
 out=${1:?usage: make_reports.sh OUT_DIR}
 here="$SOURCE_DIR/tests/browser"
@@ -96,6 +100,8 @@ import json, sys
 json.dump({"documento": sys.argv[1], "carpeta": sys.argv[2]}, sys.stdout, ensure_ascii=False)
 EOF
 
+"$FIXTURE" "$out/fixture" cambios
+
 cat >"$out/reports.json" <<EOF
 {
   "helpUrl": "$ENLAZIO_HELP_URL",
@@ -111,7 +117,8 @@ cat >"$out/reports.json" <<EOF
     {"name": "sample/cambiado-revisar"},
     {"name": "sample/cambiado-exportar"},
     {"name": "hostile/exportar", "hostile": true},
-    {"name": "hostile/importar", "expected": "hostile/expected.json", "hostile": true}
+    {"name": "hostile/importar", "expected": "hostile/expected.json", "hostile": true},
+    {"name": "fixture/cambios", "expected": "fixture/cambios-expected.json", "changes": true}
   ]
 }
 EOF

@@ -130,7 +130,7 @@ function readPage() {
       help: [...li.querySelectorAll('a.explicacion')].map((a) => a.getAttribute('href')),
     })),
     grids: tables.map((t) => ({
-      vista: t.getAttribute('data-vista'), clave: t.getAttribute('data-clave'),
+      id: t.id, vista: t.getAttribute('data-vista'), clave: t.getAttribute('data-clave'),
       section: t.closest('section') ? t.closest('section').id : null,
       caption: t.caption ? t.caption.textContent.trim() : '',
       heads: t.tHead ? [...t.tHead.rows].map((r) => [...r.cells].map((c) => `${c.tagName} ${c.getAttribute('scope')}`)) : [],
@@ -145,12 +145,25 @@ function readPage() {
           dia: td ? td.getAttribute('data-dia') : null, tramo: td ? td.getAttribute('data-tramo') : null,
           inBody: !!d.closest('tbody'), marked: d.classList.contains('marcada'),
           links: [...d.querySelectorAll('a[href^="#aviso-"]')].map((a) => ({ href: a.getAttribute('href'), words: a.textContent.trim() })),
+          cambio: d.getAttribute('data-cambio'), cambioWords: text(d.querySelector('.cambio')),
         };
       }),
+      // What the teacher lost since the earlier result, listed under its grid.
+      quitadas: t.parentElement.querySelectorAll('li[data-quitada]').length,
     })),
     indexLinks,
     noSlot: document.querySelector('section#sin-casilla')
       ? [...document.querySelectorAll('section#sin-casilla li')].map((li) => li.getAttribute('data-actividad')) : null,
+    noSlotItems: [...document.querySelectorAll('section#sin-casilla li')].map((li) => ({
+      k: li.getAttribute('data-actividad'), cambio: li.getAttribute('data-cambio'), cambioWords: text(li.querySelector('.cambio')),
+    })),
+    indexItems: [...document.querySelectorAll('nav#indice li')].map((li) => ({ href: li.querySelector('a') && li.querySelector('a').getAttribute('href'), text: li.textContent })),
+    anterior: {
+      first: document.querySelector('main') && document.querySelector('main').firstElementChild ? document.querySelector('main').firstElementChild.id : null,
+      counts: Object.fromEntries([...document.querySelectorAll('section#cambios-anterior dd[data-anterior]')]
+        .map((dd) => [dd.getAttribute('data-anterior'), Number(dd.textContent)])),
+      links: [...document.querySelectorAll('section#cambios-anterior a[href]')].map((a) => a.getAttribute('href')),
+    },
     outside: document.querySelector('section#fuera') ? document.querySelectorAll('section#fuera li').length : null,
     text: document.body.textContent,
     marker: window.__enlazioMarca,
@@ -189,7 +202,7 @@ function frameProblems(dom, entry) {
   // Each message of the run is on the page as text (hostile names in them included).
   const pageText = normalise(dom.text);
   for (const aviso of avisos) if (!pageText.includes(normalise(aviso.mensaje))) problems.push(`message not on the page as text: ${aviso.mensaje}`);
-  const order = ['desfases', 'cambios', 'avisos'].map((id) => dom.sectionOrder.indexOf(id)).filter((i) => i >= 0);
+  const order = ['desfases', 'solapes', 'cambios', 'avisos'].map((id) => dom.sectionOrder.indexOf(id)).filter((i) => i >= 0);
   if (order.some((v, i) => i > 0 && v < order[i - 1])) problems.push(`finding sections in the order ${dom.sectionOrder.join(', ')}`);
   if (dom.marker !== undefined) problems.push(`window.__enlazioMarca is ${dom.marker}: something on the page ran`);
   return problems;
@@ -247,9 +260,11 @@ function gridProblems(dom, entry) {
     }
   });
   // Marks: exactly the activities that carry an identifier a finding is about, each with a worded
-  // link to a drift finding; none on a page whose run found no drift.
+  // link to a drift finding, and those of a clash (clashProblems says which link); none on a page
+  // whose run found no drift and no clash.
   const marked = Object.entries(entry.marked || {});
-  const wantMarked = expected.actividades.map((a, k) => (a.tramo !== '' && marked.some(([id, value]) => a.ids[id] === value) ? k : -1)).filter((k) => k >= 0);
+  const clashed = new Set((expected.solapes || []).flatMap((c) => c.actividades));
+  const wantMarked = expected.actividades.map((a, k) => (a.tramo !== '' && (clashed.has(k) || marked.some(([id, value]) => a.ids[id] === value)) ? k : -1)).filter((k) => k >= 0);
   for (const vista of ['profesor', 'grupo', 'aula']) {
     const got = dom.grids.filter((g) => g.vista === vista).flatMap((g) => g.acts.filter((a) => a.marked).map((a) => Number(a.k))).sort((a, b) => a - b);
     if (JSON.stringify(got) !== JSON.stringify(wantMarked)) {
@@ -259,15 +274,87 @@ function gridProblems(dom, entry) {
   }
   const drift = new Set(dom.findings.filter((f) => f.section === 'desfases').map((f) => `#${f.id}`));
   for (const grid of dom.grids) {
-    for (const act of grid.acts.filter((a) => a.marked)) {
+    for (const act of grid.acts.filter((a) => a.marked && !clashed.has(Number(a.k)))) {
       if (!act.links.some((l) => drift.has(l.href))) problems.push(`grid ${grid.vista} "${grid.clave}": marked activity ${act.k} links to no drift finding: ${JSON.stringify(act.links)}`);
     }
+  }
+  if (!expected.cambios) {
+    if (dom.anterior.first === 'cambios-anterior') problems.push('a section#cambios-anterior on a page without an earlier result');
+    const changed = dom.grids.flatMap((g) => g.acts.filter((a) => a.cambio !== null));
+    if (changed.length) problems.push(`${changed.length} activities say they changed on a page without an earlier result`);
   }
   const known = new Set(expected.actividades.map((_, k) => String(k)));
   for (const key of places.keys()) if (!known.has(key.split(' ')[1])) problems.push(`grids hold activity ${key} that the result does not have`);
   if (noSlot.some((k) => !known.has(k))) problems.push(`#sin-casilla holds activities the result does not have: ${noSlot}`);
   if (expected.actividades.some((a) => a.tramo === '') && dom.noSlot === null) problems.push('no section#sin-casilla');
   if ((dom.outside ?? 0) !== expected.fuera) problems.push(`section#fuera lists ${dom.outside} rows, ${expected.fuera} SOLUC rows do not reach the result`);
+  return problems;
+}
+
+// Each clash's activities, and only they, link to its finding from every view, saying it is a clash.
+function clashProblems(dom, entry) {
+  const problems = [];
+  const expected = readJson(entry.expected);
+  const findings = dom.findings.filter((f) => f.section === 'solapes');
+  if (findings.map((f) => f.tipo).join() !== expected.solapes.map((c) => c.tipo).join()) {
+    problems.push(`section#solapes lists ${findings.map((f) => f.tipo)}, the run's clashes are ${expected.solapes.map((c) => c.tipo)}`);
+    return problems;
+  }
+  expected.solapes.forEach((clash, i) => {
+    const href = `#${findings[i].id}`;
+    for (const vista of ['profesor', 'grupo', 'aula']) {
+      const linking = dom.grids.filter((g) => g.vista === vista)
+        .flatMap((g) => g.acts.flatMap((a) => a.links.filter((l) => l.href === href).map((l) => ({ k: Number(a.k), words: l.words, marked: a.marked }))));
+      const got = linking.map((l) => l.k).sort((a, b) => a - b);
+      const want = clash.actividades.filter((k) => expected.actividades[k].tramo !== '').sort((a, b) => a - b);
+      if (JSON.stringify(got) !== JSON.stringify(want)) problems.push(`${vista} grids: ${href} (${clash.tipo}) linked from ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
+      for (const l of linking) if (!/solape/.test(l.words) || !l.marked) problems.push(`${vista} grids: activity ${l.k} links to ${href} as "${l.words}", marked ${l.marked}`);
+    }
+  });
+  return problems;
+}
+
+// The changes since the earlier result: the section that opens the page, each changed activity
+// said once per view in words, what each teacher lost under its grid, each teacher's week and
+// whether it changed in its caption.
+function changeProblems(dom, entry) {
+  const problems = [];
+  const expected = readJson(entry.expected);
+  if (dom.anterior.first !== 'cambios-anterior') problems.push(`main opens with #${dom.anterior.first}, not section#cambios-anterior`);
+  if (JSON.stringify(Object.entries(dom.anterior.counts).sort()) !== JSON.stringify(Object.entries(expected.anterior).sort())) {
+    problems.push(`section#cambios-anterior counts ${JSON.stringify(dom.anterior.counts)}, want ${JSON.stringify(expected.anterior)}`);
+  }
+  const gridIds = new Set(dom.grids.filter((g) => g.vista === 'profesor').map((g) => `#${g.id}`));
+  for (const href of dom.anterior.links) if (!gridIds.has(href)) problems.push(`section#cambios-anterior links to ${href}, no teacher's grid`);
+  const changed = expected.cambios;
+  for (const vista of ['profesor', 'grupo', 'aula']) {
+    const said = new Map();
+    for (const act of dom.grids.filter((g) => g.vista === vista).flatMap((g) => g.acts).filter((a) => a.cambio !== null)) {
+      said.set(act.k, [...(said.get(act.k) || []), act]);
+    }
+    expected.actividades.forEach((a, k) => {
+      const want = a.tramo === '' ? undefined : changed[k];
+      const got = said.get(String(k)) || [];
+      if (got.length !== (want ? 1 : 0)) problems.push(`${vista} grids: activity ${k} says it changed ${got.length} times, want ${want ? 1 : 0}`);
+      for (const act of got) {
+        if (act.cambioWords !== want || act.cambio !== want.split(' ')[0]) problems.push(`${vista} grids: activity ${k} says "${act.cambioWords}" (${act.cambio}), want "${want}"`);
+      }
+    });
+  }
+  for (const item of dom.noSlotItems) {
+    const want = changed[item.k];
+    if ((item.cambioWords || undefined) !== want) problems.push(`#sin-casilla: activity ${item.k} says "${item.cambioWords}", want "${want}"`);
+  }
+  dom.grids.filter((g) => g.vista === 'profesor').forEach((g, teacher) => {
+    const lost = expected.quitadas[teacher] || 0;
+    if (g.quitadas !== lost) problems.push(`grid ${g.id}: ${g.quitadas} activities listed as removed, want ${lost}`);
+    const unchanged = expected.sinCambios.includes(teacher);
+    if (g.caption.includes(' · sin cambios · ') !== unchanged) problems.push(`grid ${g.id}: caption "${g.caption}" (unchanged: ${unchanged})`);
+    const load = expected.carga[teacher];
+    if (!g.caption.includes(` · ${load} · `)) problems.push(`grid ${g.id}: caption "${g.caption}" does not give the week "${load}"`);
+    const item = dom.indexItems.find((i) => i.href === `#${g.id}`);
+    if (!item || !item.text.endsWith(` · ${load}`)) problems.push(`nav#indice: ${g.id} as "${item && item.text}", without "${load}"`);
+  });
   return problems;
 }
 
@@ -316,6 +403,10 @@ for (const entry of manifest.pages) {
   const dom = await page.evaluate(readPage);
   await check(`${entry.name}: the contract's frame, counts and findings as the run's --json`, () => frameProblems(dom, entry));
   if (entry.expected) await check(`${entry.name}: every activity once per view, at its day and slot`, () => gridProblems(dom, entry));
+  if (entry.changes) {
+    await check(`${entry.name}: each clash's activities link to it from every view`, () => clashProblems(dom, entry));
+    await check(`${entry.name}: the changes since the earlier result, each changed activity once per view`, () => changeProblems(dom, entry));
+  }
   if (entry.hostile) await check(`${entry.name}: hostile names are text and nothing runs`, () => hostileProblems(dom, entry));
   if (chromium) {
     // A page whose timetable is drawn as another's (sameAs: the same tables, the same code) is left

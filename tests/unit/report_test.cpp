@@ -220,6 +220,181 @@ TEST(ReportPage, HostileNamesAreTextInTheParsedPage)
     EXPECT_EQ(page.all("//table[@data-vista='profesor']//p[@data-actividad='0']")[0].substr(0, 3), "<b>");
 }
 
+TEST(ReportPage, FindingsGoToTheirKindsPartsInThePagesOrder)
+{
+    RunOutcome outcome = importWithTimetable();
+    outcome.findings = {{FindingKind::EarlierUnusable, "", 0, "el resultado anterior no se puede leer"},
+                        {FindingKind::EntryAdded, "PROFT", 3, "alta"},
+                        {FindingKind::TeacherClash, "SOLUC", 9, "solape"},
+                        {FindingKind::RowsNotPlaced, "SOLUC", 4, "DIA 0"},
+                        {FindingKind::CodeChanged, "AULAT", 1, "otro aula"}};
+    outcome.changes = {{"PROFT", 1, 0, 0}};
+    const ParsedPage page(reportPage(outcome, kContext));
+    EXPECT_EQ(page.all("//main/section[.//li[@class='aviso']]/@id"),
+              (std::vector<std::string>{"desfases", "solapes", "cambios", "avisos"}));
+    EXPECT_EQ(page.one("//section[@id='solapes']/h2"), "Solapes en el horario");
+    EXPECT_EQ(page.all("//li[@class='aviso']/@data-tipo"),
+              (std::vector<std::string>{"codigo_cambiado", "solape_profesor", "alta", "anterior_no_comparable",
+                                        "filas_sin_colocar"}));
+    EXPECT_EQ(page.all("//li[@class='aviso']/@id"),
+              (std::vector<std::string>{"aviso-1", "aviso-2", "aviso-3", "aviso-4", "aviso-5"}));
+}
+
+// importWithTimetable's school with two clashes: R1 holds activities 0 and 2 on Monday's first
+// slot; T2 has 4 and a new one, 5, on Monday's second, and 3 and a new 6 at L9, which
+// DIASHORAST lacks (the SlotUnknown finding names the same SOLUC row as that clash).
+RunOutcome withClashes()
+{
+    RunOutcome outcome = importWithTimetable();
+    auto t = std::make_shared<Timetable>(*outcome.timetable);
+    t->activities.push_back({1, 0, N, 0, 2, N, N, 9});
+    t->activities.push_back({1, 0, N, 1, N, 0, N, 10});
+    t->clashes = {{FindingKind::RoomClash, 1, {0, 2}}, {FindingKind::TeacherClash, 7, {3, 6}},
+                  {FindingKind::TeacherClash, 8, {4, 5}}};
+    outcome.timetable = t;
+    outcome.findings.push_back({FindingKind::RoomClash, "SOLUC", 2, "el aula R1 tiene dos clases el lunes a 1"});
+    outcome.findings.push_back({FindingKind::TeacherClash, "SOLUC", 9, "T2 tiene dos clases el lunes a 2"});
+    outcome.findings.push_back({FindingKind::TeacherClash, "SOLUC", 8, "T2 tiene dos clases en L9"});
+    outcome.findings.push_back({FindingKind::RoomClash, "SOLUC", 9, "no es el primero de ningún solape de aula"});
+    return outcome;
+}
+
+TEST(ReportPage, AClashMarksItsActivitiesInEveryView)
+{
+    const ParsedPage page(reportPage(withClashes(), kContext));
+    // Drift 1-2, then the clashes 3-6, then the rest.
+    EXPECT_EQ(page.all("//section[@id='solapes']//li/@data-tipo"),
+              (std::vector<std::string>{"solape_aula", "solape_profesor", "solape_profesor", "solape_aula"}));
+    const auto clashLinks = [&](const std::string& where) {
+        return page.all(where + "/a[starts-with(., '\xE2\x9A\xA0 solape')]");
+    };
+    for (const std::string view : {"profesor", "grupo", "aula"}) {
+        const std::string grids = "//table[@data-vista='" + view + "']//p[@data-actividad='";
+        for (const std::string a : {"0", "2"}) {
+            EXPECT_EQ(clashLinks(grids + a + "']"), (std::vector<std::string>{"\xE2\x9A\xA0 solape (aviso 3)"})) << view << a;
+            EXPECT_EQ(page.one(grids + a + "']/@class"), "marcada");
+        }
+        for (const std::string a : {"4", "5"})
+            EXPECT_EQ(page.all(grids + a + "']/a[.='\xE2\x9A\xA0 solape (aviso 4)']/@href"),
+                      (std::vector<std::string>{"#aviso-4"})) << view << a;
+        EXPECT_EQ(clashLinks(grids + "1']"), (std::vector<std::string>{})) << view;
+        EXPECT_EQ(page.all("//table[@data-vista='" + view + "']//a[contains(., 'aviso 6')]").size(), 0u); // names no clash
+    }
+    // Without a slot, in their list, each besides its other marks.
+    EXPECT_EQ(page.all("//section[@id='sin-casilla']//li[@data-actividad='3']/a/@href"),
+              (std::vector<std::string>{"#aviso-1", "#aviso-2", "#aviso-5", "#aviso-9"}));
+    EXPECT_EQ(clashLinks("//section[@id='sin-casilla']//li[@data-actividad='6']"),
+              (std::vector<std::string>{"\xE2\x9A\xA0 solape (aviso 5)"}));
+    // The marks other findings make keep their words.
+    EXPECT_EQ(page.all("//table[@data-vista='profesor']//p[@data-actividad='2']/a"),
+              (std::vector<std::string>{"\xE2\x9A\xA0 aviso 1", "\xE2\x9A\xA0 aviso 2",
+                                        "\xE2\x9A\xA0 solape (aviso 3)", "\xE2\x9A\xA0 aviso 8"}));
+}
+
+TEST(ReportPage, ATeachersWeekIsCountedBesideItOnceTheImportCountedIt)
+{
+    RunOutcome outcome = importWithTimetable();
+    outcome.findings.clear();
+    const std::string caption = "//table[@id='profesor-1']/caption";
+    const std::string uncounted = "IES <Prueba> \xC2\xB7 Profesor: T2 \xC2\xB7 Dos, Luis \xC2\xB7 14/12/2026 10:00:00";
+    EXPECT_EQ(ParsedPage(reportPage(outcome, kContext)).one(caption), uncounted);
+    auto t = std::make_shared<Timetable>(*outcome.timetable);
+    t->days = {"1", "2", "6"};
+    t->load = {{2, 0, {1, 1, 0}}, {1, 1, {1, 0, 0}}};
+    outcome.timetable = t;
+    const ParsedPage page(reportPage(outcome, kContext));
+    EXPECT_EQ(page.all("//nav[@id='indice']/ul[1]/li"),
+              (std::vector<std::string>{"T1 \xC2\xB7 Uno, Ana \xC2\xB7 2 clases: L 1, M 1, S 0; 0 huecos",
+                                        "T2 \xC2\xB7 Dos, Luis \xC2\xB7 1 clase: L 1, M 0, S 0; 1 hueco"}));
+    EXPECT_EQ(page.one(caption), "IES <Prueba> \xC2\xB7 Profesor: T2 \xC2\xB7 Dos, Luis \xC2\xB7 1 clase: L 1, M 0, S 0; "
+                                 "1 hueco \xC2\xB7 14/12/2026 10:00:00");
+    EXPECT_EQ(page.all("//table[@data-vista='grupo']/caption[contains(., 'clase')]").size(), 0u);
+}
+
+// importWithTimetable's school against an earlier result: T1 gained activity 1 and had 0 on
+// Tuesday's first slot (X_TRAMO 102) and another, now gone, on Monday's second; T2 had 4 at an
+// X_TRAMO DIASHORAST no longer has; T3 is new with activity 5; E9 is gone.
+RunOutcome withComparison()
+{
+    RunOutcome outcome = importWithTimetable();
+    auto t = std::make_shared<Timetable>(*outcome.timetable);
+    t->teachers.push_back({"T3", "Tres, Eva", 2, 0});
+    t->activities.push_back({2, 0, 0, 0, 1, N, 0, 11});
+    outcome.timetable = t;
+    auto c = std::make_shared<ResultComparison>();
+    c->earlier = "anterior <1>.xml";
+    c->texts = {"", "G100", "1", "103", "D1", "U1", "M1", "2", "102", "3", "999", "E1", "01/09/2009", "E2", "E9", "E3"};
+    c->sections = {{11, 12, 0, false, false, 1, 1, 1}, {13, 12, 1, false, false, 0, 0, 1},
+                   {15, 12, 2, true, false, 1, 0, 0}, {14, 12, N, false, true, 0, 1, 0}};
+    c->changes = {{0, 0}, {1, N}, {4, 1}, {5, N}};
+    c->was = {{{1, 7, 8, 4, 5, 6}, 0}, {{1, 9, 10, 4, 5, 6}, 1}};
+    c->removed = {{{1, 2, 3, 4, 5, 6}, 0}, {{1, 2, 8, 0, 0, 0}, 3}};
+    c->teachersChanged = 2;
+    c->teachersNew = 1;
+    c->teachersGone = 1;
+    c->added = 2;
+    c->removedCount = 2;
+    c->moved = 2;
+    outcome.comparison = c;
+    return outcome;
+}
+
+TEST(ReportPage, TheChangesSinceTheEarlierResultOpenThePageAndMarkEachActivityOncePerView)
+{
+    const ParsedPage page(reportPage(withComparison(), kContext));
+    EXPECT_EQ(page.one("//main/*[1]/@id"), "cambios-anterior");
+    EXPECT_EQ(page.one("//dd[@id='resultado-anterior']"), "anterior <1>.xml");
+    EXPECT_EQ(page.all("//section[@id='cambios-anterior']//dd[@data-anterior]"),
+              (std::vector<std::string>{"2", "1", "1", "2", "2", "2"}));
+    EXPECT_EQ(page.all("//ul[@data-anterior='profesores-cambiados']/li"),
+              (std::vector<std::string>{"T1 \xC2\xB7 Uno, Ana: 1 nueva, 1 movida, 1 quitada", "T2 \xC2\xB7 Dos, Luis: 1 movida"}));
+    EXPECT_EQ(page.all("//ul[@data-anterior='profesores-cambiados']/li/a/@href"),
+              (std::vector<std::string>{"#profesor-0", "#profesor-1"}));
+    EXPECT_EQ(page.one("//ul[@data-anterior='profesores-nuevos']/li/a/@href"), "#profesor-2");
+    EXPECT_EQ(page.one("//ul[@data-anterior='profesores-quitados']/li"), "X_EMPLEADO E9, F_TOMAPOS 01/09/2009: 1 quitada");
+    const struct {
+        std::string activity, change, words;
+    } changed[] = {
+        {"0", "movida", "movida desde martes 1.\xC2\xBA"},
+        {"1", "nueva", "nueva"},
+        {"4", "movida", "movida desde mi\xC3\xA9rcoles 999"}, // its X_TRAMO is no slot's
+        {"5", "nueva", "nueva"},
+    };
+    for (const std::string view : {"profesor", "grupo", "aula"}) {
+        const std::string grids = "//table[@data-vista='" + view + "']//p";
+        for (const auto& c : changed) {
+            EXPECT_EQ(page.all(grids + "[@data-actividad='" + c.activity + "']/@data-cambio"),
+                      (std::vector<std::string>{c.change})) << view << c.activity;
+            EXPECT_EQ(page.all(grids + "[@data-actividad='" + c.activity + "']/span[@class='cambio']"),
+                      (std::vector<std::string>{c.words})) << view << c.activity;
+        }
+        EXPECT_EQ(page.all(grids + "[@data-cambio]").size(), 4u) << view;
+    }
+    EXPECT_EQ(page.all("//section[@id='sin-casilla']//li[@data-cambio]").size(), 0u);
+    // What a teacher lost, under its grid; whether its week changed, in its caption.
+    EXPECT_EQ(page.all("//div[table/@id='profesor-0']/ul[@class='quitadas']/li"),
+              (std::vector<std::string>{"lunes 2.\xC2\xBA: X_ACTIVIDAD G100, X_MATERIAOMC M1, X_UNIDAD U1, X_DEPCENTRO D1"}));
+    EXPECT_EQ(page.all("//ul[@class='quitadas']/li").size(), 1u); // E9's has no grid
+    const auto said = [&](const std::string& teacher) {
+        const std::string caption = page.one("//table[@id='profesor-" + teacher + "']/caption");
+        return caption.substr(caption.find(", ") + 1);
+    };
+    EXPECT_EQ(said("0"), " Ana \xC2\xB7 con cambios: 1 nueva, 1 movida, 1 quitada \xC2\xB7 14/12/2026 10:00:00");
+    EXPECT_EQ(said("1"), " Luis \xC2\xB7 con cambios: 1 movida \xC2\xB7 14/12/2026 10:00:00");
+    EXPECT_EQ(said("2"), " Eva \xC2\xB7 nuevo \xC2\xB7 14/12/2026 10:00:00");
+
+    // Nothing changed: said so, and by every teacher's grid.
+    RunOutcome same = withComparison();
+    auto nothing = std::make_shared<ResultComparison>();
+    nothing->earlier = "anterior.xml";
+    same.comparison = nothing;
+    const ParsedPage unchanged(reportPage(same, kContext));
+    EXPECT_EQ(unchanged.one("//main/section[1]/p/@id"), "sin-cambios");
+    EXPECT_EQ(unchanged.one("//p[@id='sin-cambios']").rfind("Sin cambios desde el resultado anterior", 0), 0u);
+    EXPECT_EQ(unchanged.all("//dd[@data-anterior]").size() + unchanged.all("//*[@data-cambio]").size(), 0u);
+    EXPECT_EQ(unchanged.all("//table[@data-vista='profesor']/caption[contains(., ' \xC2\xB7 sin cambios \xC2\xB7 ')]").size(), 3u);
+}
+
 std::string readFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);

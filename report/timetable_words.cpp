@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// Purpose: the words the report's timetable names days, slots and a teacher's week in, shared by the grids and the changes.
+#include "report/timetable_words.h"
+
+#include "outcome/counted.h"
+#include "text/day_letters.h"
+
+#include <array>
+
+namespace enlazio {
+
+std::string dayName(std::string_view day)
+{
+    static constexpr std::array<std::string_view, 7> kNames = {"Lunes", "Martes", "Miércoles", "Jueves",
+                                                               "Viernes", "Sábado", "Domingo"};
+    if (day.size() == 1 && day[0] >= '1' && day[0] <= '7')
+        return std::string(kNames[static_cast<std::size_t>(day[0] - '1')]);
+    return "Día " + std::string(day);
+}
+
+std::string rowKeyOf(std::string_view key)
+{
+    std::size_t first = key.empty() ? 0 : 1;
+    while (first < key.size() && (static_cast<unsigned char>(key[first]) & 0xC0) == 0x80)
+        ++first;
+    return std::string(key.substr(first));
+}
+
+std::string loadWords(const Timetable::Load& load, const std::vector<std::string>& days)
+{
+    std::string words = counted(load.classes, "clase", "clases");
+    for (std::size_t d = 0; d < load.perDay.size() && d < days.size(); ++d) {
+        const std::string& day = days[d];
+        const std::string_view letter
+            = day.size() == 1 && day[0] >= '1' && day[0] <= '7' ? dayLetterOfNumber(day[0] - '0') : std::string_view(day);
+        words.append(d == 0 ? ": " : ", ").append(letter).append(" ").append(std::to_string(load.perDay[d]));
+    }
+    return words + "; " + counted(load.gaps, "hueco", "huecos");
+}
+
+} // namespace enlazio
