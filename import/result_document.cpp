@@ -220,6 +220,7 @@ RunOutcome importOutcome(ImportSummary summary, const std::filesystem::path& fil
     outcome.findings = std::move(summary.findings);
     outcome.result = utf8Path(summary.resultPath);
     outcome.timetable = std::move(summary.timetable);
+    outcome.comparison = std::move(summary.comparison);
     return outcome;
 }
 

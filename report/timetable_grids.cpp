@@ -87,14 +87,6 @@ void groupByKey(const Items& items, std::size_t keys, const KeyOf& keyOf, std::v
             ordered[fill[key]++] = item;
 }
 
-// A row's leading number, for the order of rows: "10" after "9".
-long leadingNumber(std::string_view text)
-{
-    long n = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    return ec == std::errc() && end != text.data() ? n : 1L << 30;
-}
-
 Axes axesOf(const Timetable& t)
 {
     Axes axes;
@@ -106,13 +98,10 @@ Axes axesOf(const Timetable& t)
         if (rowOf.try_emplace(row, 0).second)
             axes.rows.push_back(row);
     }
-    const auto dayRank = [](const std::string& day) {
-        return day.size() == 1 && day[0] >= '1' && day[0] <= '7' ? day[0] - '0' : 8;
-    };
     std::stable_sort(axes.days.begin(), axes.days.end(),
                      [&](const std::string& a, const std::string& b) { return dayRank(a) < dayRank(b); });
     std::stable_sort(axes.rows.begin(), axes.rows.end(), [](const std::string& a, const std::string& b) {
-        return std::pair(leadingNumber(a), a) < std::pair(leadingNumber(b), b);
+        return std::pair(slotNumber(a), a) < std::pair(slotNumber(b), b);
     });
     for (std::size_t i = 0; i < axes.days.size(); ++i)
         dayOf[axes.days[i]] = static_cast<Index>(i);

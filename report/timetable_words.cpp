@@ -5,25 +5,11 @@
 #include "outcome/counted.h"
 #include "text/day_letters.h"
 
-#include <array>
-
 namespace enlazio {
-
-std::string dayName(std::string_view day)
-{
-    static constexpr std::array<std::string_view, 7> kNames = {"Lunes", "Martes", "Miércoles", "Jueves",
-                                                               "Viernes", "Sábado", "Domingo"};
-    if (day.size() == 1 && day[0] >= '1' && day[0] <= '7')
-        return std::string(kNames[static_cast<std::size_t>(day[0] - '1')]);
-    return "Día " + std::string(day);
-}
 
 std::string rowKeyOf(std::string_view key)
 {
-    std::size_t first = key.empty() ? 0 : 1;
-    while (first < key.size() && (static_cast<unsigned char>(key[first]) & 0xC0) == 0x80)
-        ++first;
-    return std::string(key.substr(first));
+    return std::string(slotOfDay(key));
 }
 
 std::string loadWords(const Timetable::Load& load, const std::vector<std::string>& days)

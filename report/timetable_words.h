@@ -3,15 +3,13 @@
 #pragma once
 
 #include "outcome/timetable.h"
+#include "text/day_letters.h" // dayName, shared with the import's checks
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace enlazio {
-
-// A day as DIASHORAST gives it (its DIA): "1" is "Lunes"; any other text "Día <text>".
-std::string dayName(std::string_view day);
 
 // A slot key's name within its day, as a grid's row shows it: what follows its day letter
 // (one character, or one UTF-8 sequence): "L3" is "3".

@@ -206,7 +206,8 @@ check_completion 'centro.xml ' enlazio-cli importar c
 check_completion '--csv ' enlazio-cli mostrar --c
 check_completion 'SOLUC ' enlazio-cli mostrar SO
 check_completion 'ASIGNOMT ASIGT AULAT DIASHORAST GRUPOST PROFT SOLUC horas.dbf ' enlazio-cli mostrar ''
-check_completion '--estricto --exchange --help --informe --json --simular ' enlazio-cli importar centro.xml --
+check_completion '--anterior --estricto --exchange --help --informe --json --simular ' enlazio-cli importar centro.xml --
+check_completion 'centro.xml ' enlazio-cli importar centro.xml --anterior c
 check_completion '--exchange --help --informe --json --simular ' enlazio-cli exportar centro.xml --
 check_completion '--importacion --informe ' enlazio-cli revisar centro.xml --i
 check_completion '--json ' enlazio-cli revisar centro.xml --j
