@@ -197,7 +197,8 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
     for (const Carried* c : order) {
         findings.push_back({c->kind, tableName(Table::Teachers), c->firstRow + 1,
                             "fila " + std::to_string(c->firstRow + 1) + ": " + c->finding + ": "
-                                + (c->sections == 1 ? "lo lleva la sección " + std::string(result_names::kTeacherPrefix)
+                                + (c->sections == 1 ? "lo lleva la sección "
+                                                          + std::string(result_names::kTeacherPrefix)
                                                           + std::to_string(c->firstRow + 1)
                                                     : "lo llevan " + std::to_string(c->sections)
                                                           + " secciones de profesor, la primera "

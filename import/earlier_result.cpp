@@ -24,7 +24,8 @@ ResultActivities currentActivities(const ResultPlan& plan)
         result.texts.push_back(codePageToUtf8(text));
     result.sections.reserve(plan.teachers.size());
     for (const ResultPlan::Teacher& teacher : plan.teachers)
-        result.sections.push_back({teacher.employee, teacher.takingOffice, teacher.firstActivity, teacher.activityCount});
+        result.sections.push_back(
+            {teacher.employee, teacher.takingOffice, teacher.firstActivity, teacher.activityCount});
     result.activities.resize(plan.activities.size());
     for (std::size_t a = 0; a < plan.activities.size(); ++a)
         std::copy(std::begin(plan.activities[a].text), std::end(plan.activities[a].text), result.activities[a].value);

@@ -140,7 +140,8 @@ public:
     // what is left of the file bounds the activities to come.
     static constexpr std::uint64_t kSmallestActivityBytes = 200;
 
-    ResultRead(const fs::path& file, const BlockInput& input) : m_file(file), m_source(input), m_numbering(m_result.texts)
+    ResultRead(const fs::path& file, const BlockInput& input)
+        : m_file(file), m_source(input), m_numbering(m_result.texts)
     {
     }
 
@@ -389,10 +390,11 @@ private:
     {
         const Target target = std::exchange(m_target, Target::None);
         if (target == Target::Centre || target == Target::Year) {
+            // Trimmed as the chosen document's own are read (ServiceDocument::inputValue).
             const std::size_t first = m_text.find_first_not_of(" \t\r\n");
-            std::string trimmed =
-                first == std::string::npos ? std::string() : m_text.substr(first, m_text.find_last_not_of(" \t\r\n") - first + 1);
-            (target == Target::Centre ? m_result.centre : m_result.year) = std::move(trimmed);
+            const std::size_t last = m_text.find_last_not_of(" \t\r\n");
+            (target == Target::Centre ? m_result.centre : m_result.year) =
+                first == std::string::npos ? std::string() : m_text.substr(first, last - first + 1);
             return;
         }
         if (m_result.texts.size() >= TextNumbering<std::string>::kMaxTexts)

@@ -121,7 +121,8 @@ const std::vector<ReadCase>& readCases()
              + teacher(1, "E\x80", "") + "</SALIDAS></SERVICIO>",
          "centro '' curso ''\nE€ 2020:\n", std::nullopt},
 
-        {"Truncated", "<?xml version=\"1.0\"?>\n<SERVICIO>" + kInputs + "<SALIDAS>" + kStatus + "\n<listasal seq=\"EMPLEADO_1\">",
+        {"Truncated",
+         "<?xml version=\"1.0\"?>\n<SERVICIO>" + kInputs + "<SALIDAS>" + kStatus + "\n<listasal seq=\"EMPLEADO_1\">",
          "no es un XML bien formado (línea 4)", ErrorCode::XmlParse},
         {"EmptyFile", "", "el archivo está vacío", ErrorCode::XmlParse},
         {"AnotherRoot", "<OTRO><SALIDAS>" + kStatus + "</SALIDAS></OTRO>",
@@ -137,7 +138,8 @@ const std::vector<ReadCase>& readCases()
         {"ParameterEntity", "<!DOCTYPE SERVICIO [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]><SERVICIO/>",
          "declara la entidad \"p\"", ErrorCode::XmlParse},
         {"ReferenceToAnEntityOfAnExternalDtd",
-         "<!DOCTYPE SERVICIO SYSTEM \"resultado.dtd\">\n" + root("<SALIDAS>" + kStatus + teacher(1, "&y;", "") + "</SALIDAS>"),
+         "<!DOCTYPE SERVICIO SYSTEM \"resultado.dtd\">\n"
+             + root("<SALIDAS>" + kStatus + teacher(1, "&y;", "") + "</SALIDAS>"),
          "Entity 'y' not defined", ErrorCode::XmlParse},
         {"DeepNesting", result("<SALIDAS>" + kStatus + "</SALIDAS>" + [] {
              std::string open, close;

@@ -90,7 +90,8 @@ struct ComparisonCase {
 const std::vector<ComparisonCase>& comparisonCases()
 {
     static const std::vector<ComparisonCase> cases = {
-        {"Unchanged", {{"E1", "2020", {kMat1, kLen}}, {"E2", "2021", {}}}, {{"E1", "2020", {kMat1, kLen}}, {"E2", "2021", {}}}, ""},
+        {"Unchanged", {{"E1", "2020", {kMat1, kLen}}, {"E2", "2021", {}}},
+         {{"E1", "2020", {kMat1, kLen}}, {"E2", "2021", {}}}, ""},
         {"TheSameWeekInAnotherOrderIsUnchanged", {{"E1", "2020", {kMat1, kLen, kMat1}}},
          {{"E1", "2020", {kLen, kMat1, kMat1}}}, ""},
         {"AClassMoved", {{"E1", "2020", {kMat1, kLen}}}, {{"E1", "2020", {kLen, kMat2}}},
@@ -101,7 +102,8 @@ const std::vector<ComparisonCase>& comparisonCases()
          "profesores: 1 cambiados, 0 nuevos, 0 idos; actividades: +0 -0 ~1\n"
          "sección E1 2020 en 0: +0 -0 ~1\n"
          "movida 0 G1/1/T1/D9/U1/M1 desde G1/1/T1/D1/U1/M1 en E1\n"},
-        {"Added", {{"E1", "2020", {kMat1}}, {"E2", "2021", {kLen}}}, {{"E1", "2020", {kMat1}}, {"E2", "2021", {kLen, kMat2}}},
+        {"Added", {{"E1", "2020", {kMat1}}, {"E2", "2021", {kLen}}},
+         {{"E1", "2020", {kMat1}}, {"E2", "2021", {kLen, kMat2}}},
          "profesores: 1 cambiados, 0 nuevos, 0 idos; actividades: +1 -0 ~0\n"
          "sección E2 2021 en 1: +1 -0 ~0\n"
          "añadida 2 G1/2/T3/D1/U1/M1\n"},
