@@ -6,6 +6,7 @@
 #include "export/table_image.h"
 #include "text/codepage.h"
 #include "outcome/counted.h"
+#include "xml/result_names.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -30,8 +31,8 @@ namespace {
 std::string carriers(std::size_t activities, std::size_t teachers, std::size_t firstTeacher)
 {
     return (activities + teachers == 2 ? "lo lleva " : "lo llevan ") + counted(activities, "actividad", "actividades")
-        + " de " + counted(teachers, "sección", "secciones") + " de profesor, la primera EMPLEADO_"
-        + std::to_string(firstTeacher);
+        + " de " + counted(teachers, "sección", "secciones") + " de profesor, la primera "
+        + std::string(result_names::kTeacherPrefix) + std::to_string(firstTeacher);
 }
 
 // One of the document's tables as an export would write it: the first row of each key, as
@@ -196,9 +197,12 @@ void checkTeachers(const ResultPlan& plan, const ExportImage& image, std::vector
     for (const Carried* c : order) {
         findings.push_back({c->kind, tableName(Table::Teachers), c->firstRow + 1,
                             "fila " + std::to_string(c->firstRow + 1) + ": " + c->finding + ": "
-                                + (c->sections == 1 ? "lo lleva la sección EMPLEADO_" + std::to_string(c->firstRow + 1)
+                                + (c->sections == 1 ? "lo lleva la sección "
+                                                          + std::string(result_names::kTeacherPrefix)
+                                                          + std::to_string(c->firstRow + 1)
                                                     : "lo llevan " + std::to_string(c->sections)
-                                                          + " secciones de profesor, la primera EMPLEADO_"
+                                                          + " secciones de profesor, la primera "
+                                                          + std::string(result_names::kTeacherPrefix)
                                                           + std::to_string(c->firstRow + 1))
                                 + ", con " + counted(c->activities, "actividad", "actividades")});
     }

@@ -6,6 +6,7 @@
 #include "import/drift_check.h"
 #include "xml/xml_content_writer.h"
 #include "platform/utf8_path.h"
+#include "xml/result_names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,11 +19,13 @@ namespace fs = std::filesystem;
 namespace enlazio {
 namespace {
 
+using namespace result_names;
+
 enum class Section { Teacher, Activity };
 
 std::string_view seqPrefix(Section section)
 {
-    return section == Section::Teacher ? "EMPLEADO_" : "ACTIVIDAD_";
+    return section == Section::Teacher ? result_names::kTeacherPrefix : result_names::kActivityPrefix;
 }
 
 // Where the new content goes: nodes of the tree, or bytes of the result file.
@@ -43,8 +46,6 @@ void emitOutputPart(const ResultPlan& plan, OutputPartSink& sink)
     sink.value(Dato::CnError, ResultPlan::kStatusCode);
     sink.value(Dato::TeError, ResultPlan::kStatusText);
     sink.end();
-    constexpr Dato kActivityValues[] = {Dato::XActividad, Dato::NDiasemana, Dato::XTramo,
-                                        Dato::XDepcentro, Dato::XUnidad,    Dato::XMateriaomc};
     for (std::size_t t = 0; t < plan.teachers.size(); ++t) {
         const ResultPlan::Teacher& teacher = plan.teachers[t];
         sink.beginSection(Section::Teacher, t + 1);
@@ -62,11 +63,6 @@ void emitOutputPart(const ResultPlan& plan, OutputPartSink& sink)
     }
 }
 
-std::string_view datoName(Dato dato)
-{
-    return kDatoNames[static_cast<std::size_t>(dato)];
-}
-
 // Every element a node appended to the tree.
 class TreeSink : public OutputPartSink {
 public:
@@ -75,17 +71,17 @@ public:
         m_open.push_back(target);
     }
 
-    void beginStatus() override { begin(m_doc.createElement("ERROR")); }
+    void beginStatus() override { begin(m_doc.createElement(kStatus)); }
     void beginSection(Section kind, std::size_t number) override
     {
-        XmlNode* section = m_doc.createElement("listasal");
-        m_doc.setAttribute(section, "seq", std::string(seqPrefix(kind)) + std::to_string(number));
+        XmlNode* section = m_doc.createElement(kSection);
+        m_doc.setAttribute(section, kSeq, std::string(seqPrefix(kind)) + std::to_string(number));
         begin(section);
     }
     void value(Dato dato, std::uint32_t text) override
     {
-        XmlNode* value = m_doc.createElement("salida");
-        m_doc.setAttribute(value, "dato", datoName(dato));
+        XmlNode* value = m_doc.createElement(kValue);
+        m_doc.setAttribute(value, kDato, datoName(dato));
         m_doc.setText(value, m_plan.texts[text]);
         m_doc.appendChild(m_open.back(), value);
     }
@@ -110,22 +106,22 @@ public:
     StreamSink(xml::XmlContentWriter& out, const ResultPlan& plan) : m_out(out)
     {
         const xml::XmlContentEncoder& encoder = out.encoder();
-        m_statusStart = encoder.startTag("ERROR", {}) + encoder.startTagEnd(false);
-        m_statusEnd = encoder.endTag("ERROR");
+        m_statusStart = encoder.startTag(kStatus, {}) + encoder.startTagEnd(false);
+        m_statusEnd = encoder.endTag(kStatus);
         for (Section section : {Section::Teacher, Section::Activity}) {
             std::string& start = m_sectionStart[static_cast<std::size_t>(section)];
-            start = encoder.startTag("listasal", "seq");
+            start = encoder.startTag(kSection, kSeq);
             encoder.appendAttributeValue(start, seqPrefix(section));
         }
         m_sectionStartEnd = encoder.startTagEnd(true);
-        m_sectionEnd = encoder.endTag("listasal");
+        m_sectionEnd = encoder.endTag(kSection);
         for (std::size_t d = 0; d < std::size(kDatoNames); ++d) {
-            std::string start = encoder.startTag("salida", "dato");
+            std::string start = encoder.startTag(kValue, kDato);
             encoder.appendAttributeValue(start, kDatoNames[d]);
             m_valueStart[d] = start + encoder.startTagEnd(true);
-            m_emptyValue[d] = start + encoder.emptyEnd("salida", true);
+            m_emptyValue[d] = start + encoder.emptyEnd(kValue, true);
         }
-        const std::string valueEnd = encoder.endTag("salida");
+        const std::string valueEnd = encoder.endTag(kValue);
         m_textAndEnd.reserve(plan.texts.size());
         for (const std::string& text : plan.texts) {
             m_textAndEnd.emplace_back();
@@ -201,7 +197,7 @@ ImportSummary summaryOf(const ResultPlan& plan, const fs::path& chosenFile, cons
                         const ServiceDocument& doc, ChosenDocumentImage* image)
 {
     ImportSummary summary{resultPathFor(chosenFile), plan.teachers.size(), plan.activityCount(), false, false, {}, {}, {}};
-    plan.timetable->school = doc.inputValue("D_CENTRO");
+    plan.timetable->school = doc.inputValue(result_names::kSchoolName);
     summary.timetable = plan.timetable;
     if (sections != nullptr)
         summary.findings = image != nullptr ? image->check(plan, *sections) : checkAgainstDocument(plan, *sections);
@@ -234,14 +230,15 @@ XmlNode* replaceOutputPart(ServiceDocument& doc, const fs::path& chosenFile)
         throw Error(ErrorCode::XmlStructure,
                     "El documento '" + utf8Path(chosenFile)
                         + "' no tiene elemento raíz: no se puede escribir el resultado");
-    XmlNode* oldOutput = doc.selectSingleChild(root, "SALIDAS");
+    XmlNode* oldOutput = doc.selectSingleChild(root, result_names::kOutputPart);
     if (!oldOutput)
         throw Error(ErrorCode::XmlStructure,
                     "El documento '" + utf8Path(chosenFile)
-                        + "' no tiene elemento SALIDAS bajo su raíz: no se puede escribir el resultado");
+                        + "' no tiene elemento " + result_names::kOutputPart
+                        + " bajo su raíz: no se puede escribir el resultado");
     doc.removeChild(root, oldOutput);
-    doc.appendChild(root, doc.createElement("SALIDAS"));
-    return doc.selectSingleChild(root, "SALIDAS");
+    doc.appendChild(root, doc.createElement(result_names::kOutputPart));
+    return doc.selectSingleChild(root, result_names::kOutputPart);
 }
 
 fs::path resultPathFor(const fs::path& chosenFile)

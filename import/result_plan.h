@@ -6,6 +6,7 @@
 #include "outcome/findings.h"
 #include "outcome/timetable.h"
 #include "tables/table_model.h"
+#include "xml/result_names.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,14 +24,6 @@ struct ImportTables : PerTable<TableComponent> {
     ImportTables();
 };
 
-// The values of the output part, in the order they are written.
-enum class Dato : std::uint8_t {
-    CnError, TeError, XEmpleado, FTomapos, XActividad, NDiasemana, XTramo, XDepcentro, XUnidad, XMateriaomc
-};
-inline constexpr std::string_view kDatoNames[] = {"CN_ERROR",    "TE_ERROR", "X_EMPLEADO", "F_TOMAPOS",
-                                                  "X_ACTIVIDAD", "N_DIASEMANA", "X_TRAMO", "X_DEPCENTRO",
-                                                  "X_UNIDAD",    "X_MATERIAOMC"};
-
 // The whole new output part in a compact form: every text once, and each activity as the
 // timetable's record of it (its teacher section, subject, slot, room, group and ASIGT row),
 // from which its six values come: the identifiers, codes and names of an activity all come
@@ -40,7 +33,7 @@ struct ResultPlan {
     // 8-bit texts (Windows-1252), each checked to be one XML can hold; an empty one is always
     // kEmpty, so that its element is written empty. A text taken from a
     // looked-up row is stored once for all the activities that take it.
-    std::vector<std::string> texts{"", "G439", "0", "Servicio finalizado Correctamente"};
+    std::vector<std::string> texts{"", "G439", result_names::kStatusCode, result_names::kStatusText};
     static constexpr std::uint32_t kEmpty = 0, kDefaultActivityCode = 1, kStatusCode = 2, kStatusText = 3;
 
     struct Teacher {

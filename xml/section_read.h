@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text/codepage.h"
+#include "xml/result_names.h"
 #include "xml/service_document.h"
 #include "xml/xml_support.h"
 
@@ -301,8 +302,9 @@ private:
     PerSection<ValuesKept> m_kept;
     std::size_t m_expanded = 0;
 
-    InternedName m_servicio{"SERVICIO"}, m_salidas{"SALIDAS"}, m_listasal{"listasal"}, m_salida{"salida"};
-    InternedName m_dato{"dato"}, m_seq{"seq"}; // attributes
+    InternedName m_servicio{result_names::kRoot}, m_salidas{result_names::kOutputPart},
+        m_listasal{result_names::kSection}, m_salida{result_names::kValue};
+    InternedName m_dato{result_names::kDato}, m_seq{result_names::kSeq}; // attributes
     xmlDictPtr m_namesDictionary = nullptr; // where they are interned
     bool m_declaresEntities = true;          // whether the document has a DTD
 

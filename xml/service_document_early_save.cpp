@@ -3,6 +3,7 @@
 #include "xml/service_document.h"
 
 #include "outcome/error.h"
+#include "xml/result_names.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_content_writer.h"
 #include "xml/xml_support.h"
@@ -51,7 +52,7 @@ std::optional<SaveStart> saveStartOf(xmlDocPtr doc, const xmlParserCtxt& parser)
             return std::nullopt;
         }
     }
-    xmlNodePtr output = xmlNewDocNode(copy.get(), nullptr, xmlText("SALIDAS"), nullptr);
+    xmlNodePtr output = xmlNewDocNode(copy.get(), nullptr, xmlText(result_names::kOutputPart), nullptr);
     if (output == nullptr || xmlAddChild(root, output) == nullptr) {
         xmlFreeNode(output);
         return std::nullopt;

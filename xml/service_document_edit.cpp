@@ -4,6 +4,7 @@
 
 #include "text/codepage.h"
 #include "outcome/error.h"
+#include "xml/result_names.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_support.h"
 
@@ -89,13 +90,13 @@ XmlNode* ServiceDocument::selectSingleChild(XmlNode* parent, std::string_view na
 
 std::string ServiceDocument::inputValue(std::string_view dato) const
 {
-    XmlNode* inputs = selectSingleChild(documentElement(), "ENTRADAS");
+    XmlNode* inputs = selectSingleChild(documentElement(), result_names::kInputPart);
     if (inputs == nullptr)
         return {};
     for (xmlNodePtr child = toXml(inputs)->children; child != nullptr; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || child->ns != nullptr || nodeName(child) != "entrada")
+        if (child->type != XML_ELEMENT_NODE || child->ns != nullptr || nodeName(child) != result_names::kInput)
             continue;
-        xmlChar* name = xmlGetNoNsProp(child, reinterpret_cast<const xmlChar*>("dato"));
+        xmlChar* name = xmlGetNoNsProp(child, reinterpret_cast<const xmlChar*>(result_names::kDato));
         const bool named = name != nullptr && std::string_view(reinterpret_cast<const char*>(name)) == dato;
         xmlFree(name);
         if (!named)

@@ -3,6 +3,7 @@
 #include "xml/service_document.h"
 
 #include "outcome/error.h"
+#include "xml/result_names.h"
 #include "xml/section_read.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_support.h"
@@ -94,7 +95,7 @@ void startElementLeavingOut(void* context, const xmlChar* localname, const xmlCh
                                   defaultedCount, attributes);
     ++state.depth;
     if (state.depth == 2 && !state.outputPartSeen && prefix == nullptr && uri == nullptr
-        && std::strcmp(reinterpret_cast<const char*>(localname), "SALIDAS") == 0) {
+        && std::strcmp(reinterpret_cast<const char*>(localname), result_names::kOutputPart) == 0) {
         state.outputPartSeen = true;
         state.skipped = 1;
         enterOutputPart(context);

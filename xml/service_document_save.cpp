@@ -3,6 +3,7 @@
 #include "xml/service_document.h"
 
 #include "outcome/error.h"
+#include "xml/result_names.h"
 #include "xml/service_document_internal.h"
 #include "xml/xml_content_writer.h"
 #include "xml/xml_support.h"
@@ -32,7 +33,7 @@ bool readsBack(const std::string& encoding)
     xml::ParseErrors ignored;
     xml::GlobalErrorCapture capture(ignored);
     xmlDocPtr probe = xmlNewDoc(xmlText("1.0"));
-    xmlDocSetRootElement(probe, xmlNewDocNode(probe, nullptr, xmlText("SERVICIO"), xmlText("a")));
+    xmlDocSetRootElement(probe, xmlNewDocNode(probe, nullptr, xmlText(result_names::kRoot), xmlText("a")));
     xmlBufferPtr buffer = xmlBufferCreate();
     bool ok = false;
     if (xmlSaveCtxtPtr saver = xmlSaveToBuffer(buffer, encoding.c_str(), 0)) {
@@ -41,7 +42,7 @@ bool readsBack(const std::string& encoding)
             xmlDocPtr again = xmlReadMemory(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
                                             xmlBufferLength(buffer), nullptr, nullptr, xml::kSafeParseOptions);
             const xmlNode* root = xmlDocGetRootElement(again);
-            ok = root != nullptr && nodeName(root) == "SERVICIO" && !ignored.failed();
+            ok = root != nullptr && nodeName(root) == result_names::kRoot && !ignored.failed();
             xmlFreeDoc(again);
         }
     }
