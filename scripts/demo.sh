@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Purpose: set everything up, then run both directions on the bundled sample school.
+# Purpose: set everything up, then run both directions on the bundled sample school, the import with its report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,12 +34,18 @@ done
 if [ -f samples/SOLUC.DBF ]; then
   # Aularis would compute SOLUC from the six tables; the sample ships one it could have made.
   cp samples/SOLUC.DBF "$demo/drive_c/ATEMP/SOLUC.DBF"
-  echo
-  echo "== Importar: SOLUC y las seis tablas -> documento de resultado"
-  "$cli" importar "$document"
   result="$(dirname "$document")/ResultadoAulix$(basename "$document")"
+  # Beside the result, named as the window names it.
+  report="$PWD/${result%.xml}-informe.html"
+  echo
+  echo "== Importar: SOLUC y las seis tablas -> documento de resultado, y su informe"
+  "$cli" importar "$document" --informe "$report"
   echo
   echo "== $result (comienzo de SALIDAS)"
   xmllint --format --encode UTF-8 "$result" >"$demo/resultado.txt"
   awk '/<SALIDAS>/ { on = 1 } on && n++ < 30' "$demo/resultado.txt"
+  echo
+  echo "== Informe de la importación (lo hecho, los avisos y el horario por profesor, grupo y aula)"
+  echo "Ábralo en un navegador: $report"
+  python3 -c 'import pathlib, sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$report"
 fi

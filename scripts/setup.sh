@@ -17,7 +17,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   time valgrind
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev llvm   # the fuzz build; llvm puts llvm-symbolizer on PATH, for the sanitizers' stack traces
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db
   chromium firefox-esr poppler-utils nodejs
 )

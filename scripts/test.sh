@@ -21,3 +21,10 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DENLAZIO_SANITIZE=ON -DBUILD_
 cmake --build build-asan -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L 'unit|cli' --output-on-failure -j2
+
+# The libFuzzer targets, built with clang (only they), and each run once over its seeds, its
+# findings and the corpus its long runs grew, so that neither the build nor an old input rots
+# unseen. The long runs are `ctest --test-dir build-fuzz -L '^fuzz$'`.
+CXX=clang++-14 cmake -S . -B build-fuzz -DENLAZIO_FUZZ=ON -DENLAZIO_SANITIZE=ON -DBUILD_GUI=OFF "${COMPILER_CACHE_ARGS[@]}" >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-fuzz -L fuzz-replay --output-on-failure -j2
