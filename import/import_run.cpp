@@ -4,8 +4,11 @@
 
 #include "exchange/exchange_lock.h"
 #include "import/drift_check.h"
+#include "import/earlier_result.h"
+#include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
 #include "outcome/error.h"
+#include "xml/result_names.h"
 
 #include <algorithm>
 #include <exception>
@@ -50,6 +53,7 @@ public:
 
     ImportSummary run()
     {
+        startReadingEarlier();
         startPlanning();
         loadDocument();
         endLoad();
@@ -64,6 +68,63 @@ public:
     }
 
 private:
+    // The earlier result as read on its own thread, or why it could not be.
+    struct Earlier {
+        fs::path file;
+        std::optional<ResultActivities> read;
+        std::string whyNot;
+    };
+
+    // The result about to be replaced, or the one named, read beside the run: a third thread,
+    // since reading it takes about as long as the document's load.
+    void startReadingEarlier()
+    {
+        std::optional<fs::path> file = m_options.earlier;
+        if (!file && m_options.compareWithReplaced && fileExists(m_resultPath))
+            file = m_resultPath;
+        if (!file)
+            return;
+        const auto read = [file = *file] {
+            Earlier earlier{file, std::nullopt, {}};
+            try {
+                earlier.read = readEarlierResult(file);
+            } catch (const std::bad_alloc&) {
+                earlier.whyNot = "no hay memoria para leerlo";
+            } catch (const std::exception& failure) {
+                earlier.whyNot = failure.what();
+            }
+            return earlier;
+        };
+        try {
+            m_earlier = std::async(std::launch::async, read);
+        } catch (const std::system_error&) {
+            m_earlier = std::async(std::launch::deferred, read);
+        }
+    }
+
+    // What changed since the earlier result, or one finding saying why nothing is compared.
+    // Taken before the commit, so that the earlier file is closed before the new one replaces it.
+    void compareWithEarlier(ImportSummary& summary, const ResultPlan& plan)
+    {
+        if (!m_earlier.valid())
+            return;
+        Earlier earlier = m_earlier.get();
+        const std::string file = utf8Path(earlier.file);
+        if (earlier.read) {
+            if (std::optional<std::string> why = whyNotComparable(*earlier.read, m_document->inputValue(result_names::kCentre),
+                                                                  m_document->inputValue(result_names::kYear)))
+                earlier.whyNot = std::move(*why);
+        }
+        if (!earlier.whyNot.empty()) {
+            summary.findings.push_back({FindingKind::EarlierUnusable, {}, 0,
+                                        "no se compara con el resultado anterior " + file + ": " + earlier.whyNot
+                                            + ": el resultado nuevo no cambia por ello"});
+            return;
+        }
+        summary.comparison = std::make_shared<const ResultComparison>(
+            compareResults(*earlier.read, currentActivities(plan), file));
+    }
+
     // What the planning thread hands back.
     struct Planned {
         std::optional<ResultPlan> plan;
@@ -150,6 +211,7 @@ private:
         ImportSummary summary = summaryOf(*planned.plan, m_file, m_options.checkAgainstDocument ? &m_sections : nullptr,
                                           *m_document, m_image ? &*m_image : nullptr);
         m_sections = CollectedSections{}; // checked: its memory goes back before the result is written
+        compareWithEarlier(summary, *planned.plan);
         // Decided before anything is committed: the early file goes with its owner, the older result stays.
         summary.refused
             = m_options.strict && std::any_of(summary.findings.begin(), summary.findings.end(), isDriftFinding);
@@ -196,7 +258,8 @@ private:
     CollectedSections m_sections;
     std::optional<ServiceDocument> m_document;
     std::exception_ptr m_documentFailure;
-    // Last, so that it is destroyed (and the planning thread waited for) before what that thread uses.
+    // Last, so that they are destroyed (and their threads waited for) before what those threads use.
+    std::future<Earlier> m_earlier; // not valid when there is nothing to compare with
     std::future<Planned> m_planning;
 };
 
