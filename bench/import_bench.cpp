@@ -91,15 +91,24 @@ void importRunWith(benchmark::State& state, const ImportOptions& options)
     state.counters["result_MB"] = static_cast<double>(fs::file_size(summary.resultPath)) / 1e6;
 }
 
+// The run writes over the result of its previous iteration: compared with nothing, as a
+// first import is (the comparison has its own figure, in whole processes).
+ImportOptions notCompared()
+{
+    ImportOptions options;
+    options.compareWithReplaced = false;
+    return options;
+}
+
 void importRun(benchmark::State& state)
 {
-    importRunWith(state, {});
+    importRunWith(state, notCompared());
 }
 
 // The same run without the check against the chosen document: what the check costs.
 void importRunUnchecked(benchmark::State& state)
 {
-    ImportOptions unchecked;
+    ImportOptions unchecked = notCompared();
     unchecked.checkAgainstDocument = false;
     importRunWith(state, unchecked);
 }

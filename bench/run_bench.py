@@ -245,7 +245,10 @@ def main():
         subprocess.run([gen, "--out", folder, "--soluc-rows", str(rows_count), "--tables"], check=True,
                        stdout=subprocess.DEVNULL)
         document = folder / "documento.xml"
-        samples = [run_timed([cli, "importar", document, "--exchange", folder]) for _ in range(max(1, runs // 2))]
+        samples = []
+        for _ in range(max(1, runs // 2)):
+            (folder / "ResultadoAulixdocumento.xml").unlink(missing_ok=True)  # compared with nothing
+            samples.append(run_timed([cli, "importar", document, "--exchange", folder]))
         wall, cpu, rss = medians(samples)
         mb = document.stat().st_size / 1e6
         result_mb = (folder / "ResultadoAulixdocumento.xml").stat().st_size / 1e6
@@ -260,34 +263,57 @@ def main():
     report.note("Objetivo: memoria máxima a 1.000.000 filas de 1,5 veces el resultado o menos: %s."
                 % (verdict(memory_ratio[1000000] <= 1.5) if 1000000 in memory_ratio else "medido con --full"))
 
-    report.section("Importar con su informe (--informe): el horario dibujado por profesor, grupo y aula")
+    report.section("Importar con su informe (--informe) y comparando con el resultado anterior")
     rows = []
-    report_ok = True
+    report_ok = compare_ok = True
     for rows_count in sizes:
         folder = data / ("informe-%d" % rows_count)
         subprocess.run([gen, "--out", folder, "--soluc-rows", str(rows_count), "--tables"], check=True,
                        stdout=subprocess.DEVNULL)
         document = folder / "documento.xml"
+        result = folder / "ResultadoAulixdocumento.xml"
         page = folder / "informe.html"
-        plain, reported = [], []
-        # Alternated, so that a busy machine weighs on both alike.
+        base = [cli, "importar", document, "--exchange", folder]
+        # Without an earlier result the run compares nothing; with one (the previous run's,
+        # of the same size) it reads it on a thread of its own and compares.
+        variants = {"sin": (base, False), "comparando": (base, True),
+                    "informe": (base + ["--informe", page], False),
+                    "informe y comparando": (base + ["--informe", page], True)}
+        samples = {name: [] for name in variants}
+        subprocess.run(base, check=True, stdout=subprocess.DEVNULL)
+        kept = folder / "anterior.xml"
+        shutil.copyfile(result, kept)
+        # Alternated, so that a busy machine weighs on all alike.
         for _ in range(max(1, runs // 2)):
-            plain.append(run_timed([cli, "importar", document, "--exchange", folder]))
-            reported.append(run_timed([cli, "importar", document, "--exchange", folder, "--informe", page]))
-        wall, _, rss = medians(plain)
-        wall_r, _, rss_r = medians(reported)
-        result_mb = (folder / "ResultadoAulixdocumento.xml").stat().st_size / 1e6
-        ratio = wall_r / wall
-        report_ok = report_ok and ratio <= 1.5 and (rows_count < 1000000 or rss_r / 1024 / result_mb <= 1.5)
-        rows.append(["{:,}".format(rows_count).replace(",", "."), "%.1f MB" % (page.stat().st_size / 1e6),
-                     "%.2f s" % wall, "%.2f s" % wall_r, "%.2f" % ratio, "%.0f MB" % (rss / 1024),
-                     "%.0f MB" % (rss_r / 1024), "%.2f" % (rss_r / 1024 / result_mb)])
+            for name, (command, compared) in variants.items():
+                if compared:
+                    shutil.copyfile(kept, result)
+                elif result.exists():
+                    result.unlink()
+                samples[name].append(run_timed(command))
+        figures = {name: medians(values) for name, values in samples.items()}
+        wall, _, rss = figures["sin"]
+        result_mb = result.stat().st_size / 1e6
+        ratios = {name: figures[name][0] / wall for name in variants}
+        report_ok = report_ok and ratios["informe"] <= 1.5 and (
+            rows_count < 1000000 or figures["informe"][2] / 1024 / result_mb <= 1.5)
+        compare_ok = compare_ok and ratios["comparando"] <= 1.5 and (
+            rows_count < 1000000 or figures["comparando"][2] / 1024 / result_mb <= 1.5)
+        rows.append(["{:,}".format(rows_count).replace(",", "."), "%.1f MB" % result_mb,
+                     "%.1f MB" % (page.stat().st_size / 1e6), "%.3f s" % wall]
+                    + ["%.3f s (%.2f)" % (figures[name][0], ratios[name]) for name in list(variants)[1:]]
+                    + ["%.0f / %.0f / %.0f MB" % (rss / 1024, figures["comparando"][2] / 1024,
+                                                  figures["informe y comparando"][2] / 1024),
+                       "%.2f" % (figures["comparando"][2] / 1024 / result_mb)])
         if not args.keep:
             shutil.rmtree(folder)
-    report.table(["filas", "informe", "importar", "con informe", "con / sin", "memoria máx.", "con informe",
-                  "memoria / MB resultado"], rows)
+    report.table(["filas", "resultado", "informe", "importar", "comparando (/ sin)", "con informe (/ sin)",
+                  "informe y comparando (/ sin)", "memoria máx. sin / comparando / ambos",
+                  "memoria comparando / MB resultado"], rows)
     report.note("Objetivo: con informe, 1,5 veces importar sin él o menos, y la memoria a 1.000.000 filas dentro "
                 "del objetivo de la importación (1,5 veces el resultado): %s." % verdict(report_ok))
+    report.note("Objetivo: comparando con un resultado anterior del mismo tamaño, 1,5 veces importar sin él o "
+                "menos, y la memoria a 1.000.000 filas en 1,5 veces el resultado o menos: %s." % verdict(compare_ok))
 
     # ---- the window ----
     report.section("Ventana: del arranque a la primera presentación (QT_QPA_PLATFORM=offscreen)")

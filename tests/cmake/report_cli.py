@@ -143,13 +143,16 @@ def case_disco(work):
     denied). The report is written while the result is committed, so the operations of the two
     interleave: whatever failed, the older report stays whole unless the run finished and named
     its complete one, and a report that could not be written changes neither the run's status,
-    nor its output, nor the tables, nor the result."""
+    nor its output, nor the tables, nor the result. Each run compares its result with the one it
+    replaces: an operation of that read failing leaves the comparison out, and says so."""
     program = os.environ["ENLAZIO_FALLOS"]
     folder = school(work, "disco")
     page = os.path.join(folder, "informe.html")
     result_file = os.path.join(folder, "ResultadoAulixcentro.xml")
     args = ["importar", "centro.xml", "--exchange", "ATEMP", "--json", "--informe", "informe.html"]
     env = dict(ENV, ENLAZIO_FALLOS_DATOS=os.path.join(work, "datos"))
+    # The first run makes the result every later one replaces and compares with.
+    subprocess.run([program, *args], capture_output=True, text=True, env=env, cwd=folder, check=True)
     whole = subprocess.run([program, *args], capture_output=True, text=True, env=env, cwd=folder)
     check(whole.returncode == 0, f"sin fallo: {whole.returncode} {whole.stderr}")
     operations = int(re.search(r"operaciones de archivo: (\d+)", whole.stderr).group(1))
@@ -159,7 +162,8 @@ def case_disco(work):
         result = f.read()
     tables = files_of(os.path.join(folder, "ATEMP"))
     expected = json.loads(whole.stdout)
-    unwritten_runs = failed_runs = 0
+    check("comparacion" in expected, "sin comparación con el resultado anterior")
+    unwritten_runs = failed_runs = uncompared_runs = 0
     for n in range(1, operations + 1):
         with open(page, "w", encoding="utf-8") as f:
             f.write("anterior")
@@ -168,7 +172,10 @@ def case_disco(work):
         what = f"error:{n}"
         with open(page, "rb") as f:
             now = f.read()
-        check(now in (b"anterior", complete), f"{what}: el informe quedó a medias ({len(now)} bytes)")
+        uncompared = b"anterior_no_comparable" in run.stdout.encode()
+        # Without the comparison the page is another, whole one.
+        check(now in (b"anterior", complete) or (uncompared and now.endswith(b"</html>\n")),
+              f"{what}: el informe quedó a medias ({len(now)} bytes)")
         check(not [n for n in os.listdir(folder) if n.endswith(".tmp")], f"{what}: queda un archivo de trabajo")
         check(files_of(os.path.join(folder, "ATEMP")) == tables, f"{what}: las tablas cambiaron")
         with open(result_file, "rb") as f:
@@ -181,12 +188,19 @@ def case_disco(work):
         report = json.loads(run.stdout)
         unwritten = [a for a in report["avisos"] if a["tipo"] == "informe_no_escrito"]
         report["avisos"] = [a for a in report["avisos"] if a["tipo"] != "informe_no_escrito"]
+        if uncompared:
+            uncompared_runs += 1
+            check(not report.pop("comparacion", None), f"{what}: compara sin poder leer el resultado anterior")
+            report["avisos"] = [a for a in report["avisos"] if a["tipo"] != "anterior_no_comparable"]
+            report["comparacion"] = expected["comparacion"]
         check(report == expected, f"{what}: la salida cambia")
         check((now == b"anterior") == bool(unwritten), f"{what}: {unwritten} con el informe {now[:20]!r}")
         unwritten_runs += bool(unwritten)
-    check(unwritten_runs >= 1 and failed_runs >= 3, f"{unwritten_runs} informes sin escribir, {failed_runs} fallos")
+    check(unwritten_runs >= 1 and failed_runs >= 3 and uncompared_runs >= 1,
+          f"{unwritten_runs} informes sin escribir, {failed_runs} fallos, {uncompared_runs} sin comparar")
     return (f"cada una de las {operations} operaciones, al fallar: {unwritten_runs} veces el informe no se escribe y la "
-            f"importación termina igual, {failed_runs} la importación falla sin dejar informe suyo")
+            f"importación termina igual, {uncompared_runs} no compara con el resultado anterior y lo dice, "
+            f"{failed_runs} la importación falla sin dejar informe suyo")
 
 
 def main():
