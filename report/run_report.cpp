@@ -42,7 +42,7 @@ table.horario{border-collapse:collapse;width:100%;margin:.5em 0;table-layout:fix
 table.horario caption{text-align:left;font-weight:bold;padding:.3em 0}
 table.horario th,table.horario td{border:1px solid #595959;padding:.2em;vertical-align:top;font-size:.85em;overflow-wrap:anywhere}
 table.horario thead th{background:#e6e6e6}table.horario th[scope=row]{width:7em;text-align:left}
-.horas{display:block;font-weight:normal}
+.horas{display:block;font-weight:normal}.semana{display:block;font-weight:normal}
 table.horario td p{margin:0}table.horario td p+p{border-top:1px dashed #595959;margin-top:.2em;padding-top:.2em}
 .marcada{outline:2px solid #a4001d;outline-offset:-1px}.marca{font-weight:bold;color:#a4001d}
 dl.leyenda{font-size:.85em;columns:22em;margin:.2em 0 1em;padding-left:1.2em}

@@ -330,12 +330,20 @@ private:
         }
         m_out << words.one << ": ";
         name(view, key);
+        m_out << " · " << m_when;
+        // The teacher's week on a line of its own, so that the caption's first line keeps the date whole.
         if (view == View::Teacher) {
-            load(key);
-            if (const std::string said = m_changes.teacherWords(static_cast<Index>(key)); !said.empty())
-                m_out << " · " << said;
+            const std::string said = m_changes.teacherWords(static_cast<Index>(key));
+            if (key < m_t.load.size() || !said.empty()) {
+                m_out << "<span class=semana>";
+                if (key < m_t.load.size())
+                    m_out.text(loadWords(m_t.load[key], m_t.days));
+                if (!said.empty())
+                    m_out << (key < m_t.load.size() ? " · " : "") << said;
+                m_out << "</span>";
+            }
         }
-        m_out << " · " << m_when << "</caption>\n" << m_axes.head;
+        m_out << "</caption>\n" << m_axes.head;
         const std::size_t days = m_axes.days.size();
         for (std::size_t row = 0; row < m_axes.rows.size(); ++row) {
             m_out << m_axes.rowHead[row];

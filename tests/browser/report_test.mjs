@@ -133,6 +133,7 @@ function readPage() {
       id: t.id, vista: t.getAttribute('data-vista'), clave: t.getAttribute('data-clave'),
       section: t.closest('section') ? t.closest('section').id : null,
       caption: t.caption ? t.caption.textContent.trim() : '',
+      week: t.caption && t.caption.querySelector('.semana') ? t.caption.querySelector('.semana').textContent.trim() : '',
       heads: t.tHead ? [...t.tHead.rows].map((r) => [...r.cells].map((c) => `${c.tagName} ${c.getAttribute('scope')}`)) : [],
       rows: [...t.tBodies].flatMap((b) => [...b.rows]).map((r) => ({
         head: r.cells[0] && r.cells[0].tagName === 'TH' ? r.cells[0].getAttribute('scope') : null,
@@ -349,9 +350,9 @@ function changeProblems(dom, entry) {
     const lost = expected.quitadas[teacher] || 0;
     if (g.quitadas !== lost) problems.push(`grid ${g.id}: ${g.quitadas} activities listed as removed, want ${lost}`);
     const unchanged = expected.sinCambios.includes(teacher);
-    if (g.caption.includes(' · sin cambios · ') !== unchanged) problems.push(`grid ${g.id}: caption "${g.caption}" (unchanged: ${unchanged})`);
+    if (g.week.endsWith(' · sin cambios') !== unchanged) problems.push(`grid ${g.id}: caption "${g.caption}" (unchanged: ${unchanged})`);
     const load = expected.carga[teacher];
-    if (!g.caption.includes(` · ${load} · `)) problems.push(`grid ${g.id}: caption "${g.caption}" does not give the week "${load}"`);
+    if (!g.week.startsWith(load)) problems.push(`grid ${g.id}: caption "${g.caption}" does not give the week "${load}"`);
     const item = dom.indexItems.find((i) => i.href === `#${g.id}`);
     if (!item || !item.text.endsWith(` · ${load}`)) problems.push(`nav#indice: ${g.id} as "${item && item.text}", without "${load}"`);
   });

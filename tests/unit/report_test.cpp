@@ -306,8 +306,9 @@ TEST(ReportPage, ATeachersWeekIsCountedBesideItOnceTheImportCountedIt)
     EXPECT_EQ(page.all("//nav[@id='indice']/ul[1]/li"),
               (std::vector<std::string>{"T1 \xC2\xB7 Uno, Ana \xC2\xB7 2 clases: L 1, M 1, S 0; 0 huecos",
                                         "T2 \xC2\xB7 Dos, Luis \xC2\xB7 1 clase: L 1, M 0, S 0; 1 hueco"}));
-    EXPECT_EQ(page.one(caption), "IES <Prueba> \xC2\xB7 Profesor: T2 \xC2\xB7 Dos, Luis \xC2\xB7 1 clase: L 1, M 0, S 0; "
-                                 "1 hueco \xC2\xB7 14/12/2026 10:00:00");
+    // The week on a line of its own after the caption's first, which keeps the date whole in print.
+    EXPECT_EQ(page.one(caption + "/span[@class='semana']"), "1 clase: L 1, M 0, S 0; 1 hueco");
+    EXPECT_EQ(page.one(caption), uncounted + "1 clase: L 1, M 0, S 0; 1 hueco");
     EXPECT_EQ(page.all("//table[@data-vista='grupo']/caption[contains(., 'clase')]").size(), 0u);
 }
 
@@ -376,12 +377,11 @@ TEST(ReportPage, TheChangesSinceTheEarlierResultOpenThePageAndMarkEachActivityOn
               (std::vector<std::string>{"lunes 2.\xC2\xBA: X_ACTIVIDAD G100, X_MATERIAOMC M1, X_UNIDAD U1, X_DEPCENTRO D1"}));
     EXPECT_EQ(page.all("//ul[@class='quitadas']/li").size(), 1u); // E9's has no grid
     const auto said = [&](const std::string& teacher) {
-        const std::string caption = page.one("//table[@id='profesor-" + teacher + "']/caption");
-        return caption.substr(caption.find(", ") + 1);
+        return page.one("//table[@id='profesor-" + teacher + "']/caption/span[@class='semana']");
     };
-    EXPECT_EQ(said("0"), " Ana \xC2\xB7 con cambios: 1 nueva, 1 movida, 1 quitada \xC2\xB7 14/12/2026 10:00:00");
-    EXPECT_EQ(said("1"), " Luis \xC2\xB7 con cambios: 1 movida \xC2\xB7 14/12/2026 10:00:00");
-    EXPECT_EQ(said("2"), " Eva \xC2\xB7 nuevo \xC2\xB7 14/12/2026 10:00:00");
+    EXPECT_EQ(said("0"), "con cambios: 1 nueva, 1 movida, 1 quitada");
+    EXPECT_EQ(said("1"), "con cambios: 1 movida");
+    EXPECT_EQ(said("2"), "nuevo");
 
     // Nothing changed: said so, and by every teacher's grid.
     RunOutcome same = withComparison();
@@ -392,7 +392,7 @@ TEST(ReportPage, TheChangesSinceTheEarlierResultOpenThePageAndMarkEachActivityOn
     EXPECT_EQ(unchanged.one("//main/section[1]/p/@id"), "sin-cambios");
     EXPECT_EQ(unchanged.one("//p[@id='sin-cambios']").rfind("Sin cambios desde el resultado anterior", 0), 0u);
     EXPECT_EQ(unchanged.all("//dd[@data-anterior]").size() + unchanged.all("//*[@data-cambio]").size(), 0u);
-    EXPECT_EQ(unchanged.all("//table[@data-vista='profesor']/caption[contains(., ' \xC2\xB7 sin cambios \xC2\xB7 ')]").size(), 3u);
+    EXPECT_EQ(unchanged.all("//table[@data-vista='profesor']/caption/span[. = 'sin cambios']").size(), 3u);
 }
 
 std::string readFile(const fs::path& file)
