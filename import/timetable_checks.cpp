@@ -77,37 +77,54 @@ std::string codeOf(const std::vector<Timetable::Entry>& entries, Index entry)
     return entry == kNone ? std::string() : trimmed(entries[entry].code);
 }
 
-// The activities of one clash, in the result's order, told class by class: those alike in
-// what `same` compares are one class, their groups listed together.
-template <typename Same, typename Describe>
-std::string classesWords(const Timetable& t, const std::vector<Index>& activities, const Same& same,
+// Two indices as one key.
+std::uint64_t pairKey(Index first, Index second)
+{
+    return std::uint64_t{first} << 32 | second;
+}
+
+// A clash names at most this many classes: a room some zone's codes share can hold
+// thousands in one slot, and the report marks every activity anyway.
+constexpr std::size_t kClassesNamed = 12;
+
+// The activities of one clash, in the result's order, told class by class: those of one
+// `classOf` key are one class, their groups listed together.
+template <typename ClassOf, typename Describe>
+std::string classesWords(const Timetable& t, const std::vector<Index>& activities, const ClassOf& classOf,
                          const Describe& describe)
 {
     std::vector<std::pair<Index, std::vector<std::string>>> classes; // first activity, groups
+    std::unordered_map<std::uint64_t, std::size_t> classAt;
     for (const Index a : activities) {
-        auto it = std::find_if(classes.begin(), classes.end(),
-                               [&](const auto& c) { return same(t.activities[c.first], t.activities[a]); });
-        if (it == classes.end()) {
+        const auto [at, first] = classAt.try_emplace(classOf(t.activities[a]), classes.size());
+        if (first)
             classes.push_back({a, {}});
-            it = classes.end() - 1;
-        }
+        std::vector<std::string>& groups = classes[at->second].second;
         const std::string group = codeOf(t.groups, t.activities[a].group);
-        if (!group.empty() && std::find(it->second.begin(), it->second.end(), group) == it->second.end())
-            it->second.push_back(group);
+        if (!group.empty() && std::find(groups.begin(), groups.end(), group) == groups.end())
+            groups.push_back(group);
     }
     std::string words;
-    for (const auto& [first, groups] : classes) {
+    for (std::size_t c = 0; c < classes.size() && c < kClassesNamed; ++c) {
         std::string groupList;
-        for (const std::string& group : groups)
+        for (const std::string& group : classes[c].second)
             groupList += (groupList.empty() ? "" : ", ") + group;
-        words += (words.empty() ? "" : "; ") + describe(t.activities[first], groupList);
+        words += (words.empty() ? "" : "; ") + describe(t.activities[classes[c].first], groupList);
     }
+    if (classes.size() > kClassesNamed)
+        words += "; y " + counted(classes.size() - kClassesNamed, "clase más", "clases más");
     return words + " (" + counted(classes.size(), "clase", "clases") + ")";
 }
 
 class Checker {
 public:
-    Checker(Timetable& t, std::vector<Finding>& findings) : m_t(t), m_findings(findings), m_places(placeSlots(t)) {}
+    Checker(Timetable& t, std::vector<Finding>& findings) : m_t(t), m_findings(findings), m_places(placeSlots(t))
+    {
+        // Sections of one code are one teacher: each known by its first section.
+        std::unordered_map<std::string_view, Index> first;
+        for (std::size_t s = 0; s < t.teachers.size(); ++s)
+            m_teacher.push_back(first.try_emplace(t.teachers[s].code, static_cast<Index>(s)).first->second);
+    }
 
     void run()
     {
@@ -163,7 +180,8 @@ private:
             if (classes.size() > 1 && !again)
                 clash(FindingKind::TeacherClash, slot, cell,
                       "el profesor " + named(m_t.teachers[section]),
-                      classesWords(m_t, cell, sameClass, [&](const Timetable::Activity& x, const std::string& groups) {
+                      classesWords(m_t, cell, [](const Timetable::Activity& x) { return pairKey(x.room, x.subject); },
+                                   [&](const Timetable::Activity& x, const std::string& groups) {
                           return codeOf(m_t.subjects, x.subject) + (groups.empty() ? "" : " con " + groups)
                               + (x.room == kNone ? " sin aula" : " en el aula " + codeOf(m_t.rooms, x.room));
                       }));
@@ -193,9 +211,7 @@ private:
         const auto teacherOf = [&](const Timetable::Activity& x) -> const std::string& {
             return m_t.teachers[x.teacher].code;
         };
-        const auto sameClass = [&](const Timetable::Activity& x, const Timetable::Activity& y) {
-            return teacherOf(x) == teacherOf(y) && x.subject == y.subject;
-        };
+        const auto classOf = [&](const Timetable::Activity& x) { return pairKey(m_teacher[x.teacher], x.subject); };
         for (std::size_t from = 0; from < byRoom.size();) {
             const Timetable::Activity& first = m_t.activities[byRoom[from]];
             std::size_t to = from;
@@ -207,7 +223,8 @@ private:
                                         byRoom.begin() + static_cast<std::ptrdiff_t>(to));
                 if (differInAll(cell))
                     clash(FindingKind::RoomClash, first.slot, cell, "el aula " + named(m_t.rooms[first.room]),
-                          classesWords(m_t, cell, sameClass, [&](const Timetable::Activity& x, const std::string& groups) {
+                          classesWords(m_t, cell, classOf,
+                                   [&](const Timetable::Activity& x, const std::string& groups) {
                               return "'" + trimmed(teacherOf(x)) + "' con " + codeOf(m_t.subjects, x.subject)
                                   + (groups.empty() ? "" : " y " + groups);
                           }));
@@ -216,27 +233,48 @@ private:
         }
     }
 
-    // Two activities of the cell that differ in teacher, in subject and in group.
+    // Two activities of the cell that differ in teacher, in subject and in group. Of its
+    // distinct kinds (teacher, subject, group), one differs in all three from some other when
+    // fewer than all share a field with it: counted, by inclusion and exclusion, in one pass.
     bool differInAll(const std::vector<Index>& cell) const
     {
         struct Kind {
-            const std::string* teacher;
-            Index subject, group;
+            Index teacher, subject, group;
+            bool operator==(const Kind&) const = default;
         };
-        std::vector<Kind> kinds;
+        struct KindHash {
+            std::size_t operator()(const Kind& k) const
+            {
+                return std::hash<std::uint64_t>()(pairKey(k.teacher, k.subject) ^ (std::uint64_t{k.group} << 17));
+            }
+        };
+        std::unordered_set<Kind, KindHash> distinct;
         for (const Index a : cell) {
             const Timetable::Activity& x = m_t.activities[a];
-            const Kind k{&m_t.teachers[x.teacher].code, x.subject, x.group};
-            if (std::none_of(kinds.begin(), kinds.end(), [&](const Kind& o) {
-                    return *o.teacher == *k.teacher && o.subject == k.subject && o.group == k.group;
-                }))
-                kinds.push_back(k);
+            distinct.insert({m_teacher[x.teacher], x.subject, x.group});
         }
-        for (std::size_t i = 0; i < kinds.size(); ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (*kinds[i].teacher != *kinds[j].teacher && kinds[i].subject != kinds[j].subject
-                    && kinds[i].group != kinds[j].group)
-                    return true;
+        if (distinct.size() < 3)
+            return distinct.size() == 2 && [&] {
+                const Kind& a = *distinct.begin();
+                const Kind& b = *std::next(distinct.begin());
+                return a.teacher != b.teacher && a.subject != b.subject && a.group != b.group;
+            }();
+        std::unordered_map<std::uint64_t, std::size_t> teacher, subject, group, teacherSubject, teacherGroup, subjectGroup;
+        for (const Kind& k : distinct) {
+            ++teacher[k.teacher];
+            ++subject[k.subject];
+            ++group[k.group];
+            ++teacherSubject[pairKey(k.teacher, k.subject)];
+            ++teacherGroup[pairKey(k.teacher, k.group)];
+            ++subjectGroup[pairKey(k.subject, k.group)];
+        }
+        for (const Kind& k : distinct) {
+            const std::size_t sharing = teacher[k.teacher] + subject[k.subject] + group[k.group]
+                - teacherSubject[pairKey(k.teacher, k.subject)] - teacherGroup[pairKey(k.teacher, k.group)]
+                - subjectGroup[pairKey(k.subject, k.group)] + 1;
+            if (sharing < distinct.size())
+                return true;
+        }
         return false;
     }
 
@@ -256,6 +294,7 @@ private:
     Timetable& m_t;
     std::vector<Finding>& m_findings;
     const SlotPlaces m_places;
+    std::vector<Index> m_teacher; // per section: the first section of its teacher
 };
 
 } // namespace
