@@ -116,6 +116,21 @@ std::string classesWords(const Timetable& t, const std::vector<Index>& activitie
     return words + " (" + counted(classes.size(), "clase", "clases") + ")";
 }
 
+// The items in the order of their keys (below `keys`), each key's in their order.
+template <typename KeyOf>
+std::vector<Index> countedBy(const std::vector<Index>& items, std::size_t keys, const KeyOf& keyOf)
+{
+    std::vector<Index> start(keys + 1, 0);
+    for (const Index item : items)
+        ++start[keyOf(item) + 1];
+    for (std::size_t key = 0; key < keys; ++key)
+        start[key + 1] += start[key];
+    std::vector<Index> ordered(items.size());
+    for (const Index item : items)
+        ordered[start[keyOf(item)]++] = item;
+    return ordered;
+}
+
 class Checker {
 public:
     Checker(Timetable& t, std::vector<Finding>& findings) : m_t(t), m_findings(findings), m_places(placeSlots(t))
@@ -204,10 +219,10 @@ private:
             if (x.slot != kNone && x.room != kNone && !trimmed(m_t.rooms[x.room].code).empty())
                 byRoom.push_back(static_cast<Index>(a));
         }
-        std::stable_sort(byRoom.begin(), byRoom.end(), [&](Index a, Index b) {
-            return std::pair(m_t.activities[a].room, m_t.activities[a].slot)
-                < std::pair(m_t.activities[b].room, m_t.activities[b].slot);
-        });
+        // By room, then slot, in the result's order within each: two counting passes, as a
+        // million activities would spend longer in a comparison sort than in the whole check.
+        byRoom = countedBy(countedBy(byRoom, m_t.slots.size(), [&](Index a) { return m_t.activities[a].slot; }),
+                           m_t.rooms.size(), [&](Index a) { return m_t.activities[a].room; });
         const auto teacherOf = [&](const Timetable::Activity& x) -> const std::string& {
             return m_t.teachers[x.teacher].code;
         };
