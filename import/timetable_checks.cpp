@@ -7,6 +7,7 @@
 #include "text/day_letters.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -90,7 +91,7 @@ constexpr std::size_t kClassesNamed = 12;
 // The activities of one clash, in the result's order, told class by class: those of one
 // `classOf` key are one class, their groups listed together.
 template <typename ClassOf, typename Describe>
-std::string classesWords(const Timetable& t, const std::vector<Index>& activities, const ClassOf& classOf,
+std::string classesWords(const Timetable& t, std::span<const Index> activities, const ClassOf& classOf,
                          const Describe& describe)
 {
     std::vector<std::pair<Index, std::vector<std::string>>> classes; // first activity, groups
@@ -173,7 +174,8 @@ private:
                          [&](Index a, Index b) { return m_t.activities[a].slot < m_t.activities[b].slot; });
         Timetable::Load& load = m_t.load[section];
         load.perDay.assign(m_t.days.size(), 0);
-        std::vector<std::pair<Index, Index>> placesOfDay; // day, place of each class
+        std::vector<std::pair<Index, Index>>& placesOfDay = m_placesOfDay; // day, place of each class
+        placesOfDay.clear();
         const auto sameClass = [](const Timetable::Activity& x, const Timetable::Activity& y) {
             return x.room == y.room && x.subject == y.subject;
         };
@@ -182,9 +184,9 @@ private:
             std::size_t to = from;
             while (to < activities.size() && m_t.activities[activities[to]].slot == slot)
                 ++to;
-            std::vector<Index> cell(activities.begin() + static_cast<std::ptrdiff_t>(from),
-                                    activities.begin() + static_cast<std::ptrdiff_t>(to));
-            std::vector<Index> classes; // one activity of each class
+            const std::span<const Index> cell(activities.data() + from, to - from);
+            std::vector<Index>& classes = m_classes; // one activity of each class
+            classes.clear();
             for (const Index a : cell)
                 if (std::none_of(classes.begin(), classes.end(),
                                  [&](Index c) { return sameClass(m_t.activities[c], m_t.activities[a]); }))
@@ -193,7 +195,7 @@ private:
             load.perDay[m_places.day[slot]] += static_cast<std::uint32_t>(classes.size());
             placesOfDay.emplace_back(m_places.day[slot], m_places.place[slot]);
             if (classes.size() > 1 && !again)
-                clash(FindingKind::TeacherClash, slot, cell,
+                clash(FindingKind::TeacherClash, slot, {cell.begin(), cell.end()},
                       "el profesor " + named(m_t.teachers[section]),
                       classesWords(m_t, cell, [](const Timetable::Activity& x) { return pairKey(x.room, x.subject); },
                                    [&](const Timetable::Activity& x, const std::string& groups) {
@@ -234,10 +236,9 @@ private:
                    && m_t.activities[byRoom[to]].slot == first.slot)
                 ++to;
             if (to - from > 1) {
-                std::vector<Index> cell(byRoom.begin() + static_cast<std::ptrdiff_t>(from),
-                                        byRoom.begin() + static_cast<std::ptrdiff_t>(to));
+                const std::span<const Index> cell(byRoom.data() + from, to - from);
                 if (differInAll(cell))
-                    clash(FindingKind::RoomClash, first.slot, cell, "el aula " + named(m_t.rooms[first.room]),
+                    clash(FindingKind::RoomClash, first.slot, {cell.begin(), cell.end()}, "el aula " + named(m_t.rooms[first.room]),
                           classesWords(m_t, cell, classOf,
                                    [&](const Timetable::Activity& x, const std::string& groups) {
                               return "'" + trimmed(teacherOf(x)) + "' con " + codeOf(m_t.subjects, x.subject)
@@ -251,8 +252,30 @@ private:
     // Two activities of the cell that differ in teacher, in subject and in group. Of its
     // distinct kinds (teacher, subject, group), one differs in all three from some other when
     // fewer than all share a field with it: counted, by inclusion and exclusion, in one pass.
-    bool differInAll(const std::vector<Index>& cell) const
+    bool differInAll(std::span<const Index> cell) const
     {
+        // Mostly one class to several groups, or the same teacher or subject throughout: no
+        // allocation for those, nor for a few classes compared pair by pair.
+        const Timetable::Activity& head = m_t.activities[cell[0]];
+        bool oneTeacher = true, oneSubject = true, oneGroup = true;
+        for (const Index a : cell) {
+            const Timetable::Activity& x = m_t.activities[a];
+            oneTeacher = oneTeacher && m_teacher[x.teacher] == m_teacher[head.teacher];
+            oneSubject = oneSubject && x.subject == head.subject;
+            oneGroup = oneGroup && x.group == head.group;
+        }
+        if (oneTeacher || oneSubject || oneGroup)
+            return false;
+        if (cell.size() <= 16) {
+            for (std::size_t i = 0; i < cell.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j) {
+                    const Timetable::Activity& x = m_t.activities[cell[i]];
+                    const Timetable::Activity& y = m_t.activities[cell[j]];
+                    if (m_teacher[x.teacher] != m_teacher[y.teacher] && x.subject != y.subject && x.group != y.group)
+                        return true;
+                }
+            return false;
+        }
         struct Kind {
             Index teacher, subject, group;
             bool operator==(const Kind&) const = default;
@@ -310,6 +333,9 @@ private:
     std::vector<Finding>& m_findings;
     const SlotPlaces m_places;
     std::vector<Index> m_teacher; // per section: the first section of its teacher
+    // Scratch a section's check fills again and again.
+    std::vector<Index> m_classes;
+    std::vector<std::pair<Index, Index>> m_placesOfDay;
 };
 
 } // namespace

@@ -61,6 +61,14 @@ struct ClashCase {
     std::vector<std::string> kinds;
 };
 
+Rows repeated(const Rows& rows, int times)
+{
+    Rows all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), rows.begin(), rows.end());
+    return all;
+}
+
 class Clashes : public TimetableChecks, public ::testing::WithParamInterface<ClashCase> {};
 
 TEST_P(Clashes, AreFoundOnlyWhereTwoClassesMeet)
@@ -107,6 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"P1", "1", "1", "EF", "GYM", "1A"}, {"P2", "1", "1", "EF", "GYM", "1B"},
                    {"P2", "1", "1", "EF", "GYM", "1A"}},
                   {}},
+        // More rows than a cell compares pair by pair.
+        ClashCase{"muchas_filas_sin_dos_que_difieran_en_todo",
+                  repeated({{"P1", "1", "1", "MAT", "A1", "1A"}, {"P2", "1", "1", "MAT", "A1", "1B"},
+                            {"P1", "1", "1", "LEN", "A1", "1B"}}, 6),
+                  {"solape_profesor"}},
+        ClashCase{"muchas_filas_y_dos_que_difieren_en_todo",
+                  repeated({{"P1", "1", "1", "MAT", "A1", "1A"}, {"P2", "1", "1", "LEN", "A1", "1B"}}, 9),
+                  {"solape_aula"}},
         ClashCase{"otro_tramo",
                   {{"P1", "1", "1", "MAT", "A1", "1A"}, {"P1", "1", "2", "LEN", "A2", "1B"},
                    {"P2", "1", "2", "EF", "A1", "1B"}},
