@@ -7,10 +7,10 @@
 #include "text/day_letters.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace enlazio {
@@ -94,27 +94,41 @@ template <typename ClassOf, typename Describe>
 std::string classesWords(const Timetable& t, std::span<const Index> activities, const ClassOf& classOf,
                          const Describe& describe)
 {
-    std::vector<std::pair<Index, std::vector<std::string>>> classes; // first activity, groups
-    std::unordered_map<std::uint64_t, std::size_t> classAt;
+    // The classes named, in the order they first come, with their groups; all of them counted.
+    struct Named {
+        std::uint64_t key;
+        Index first;
+        std::vector<std::string> groups;
+    };
+    std::vector<Named> named;
+    std::vector<std::uint64_t> keys;
+    keys.reserve(activities.size());
     for (const Index a : activities) {
-        const auto [at, first] = classAt.try_emplace(classOf(t.activities[a]), classes.size());
-        if (first)
-            classes.push_back({a, {}});
-        std::vector<std::string>& groups = classes[at->second].second;
+        const std::uint64_t key = classOf(t.activities[a]);
+        keys.push_back(key);
+        auto it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.key == key; });
+        if (it == named.end()) {
+            if (named.size() == kClassesNamed)
+                continue;
+            named.push_back({key, a, {}});
+            it = named.end() - 1;
+        }
         const std::string group = codeOf(t.groups, t.activities[a].group);
-        if (!group.empty() && std::find(groups.begin(), groups.end(), group) == groups.end())
-            groups.push_back(group);
+        if (!group.empty() && std::find(it->groups.begin(), it->groups.end(), group) == it->groups.end())
+            it->groups.push_back(group);
     }
+    std::sort(keys.begin(), keys.end());
+    const std::size_t classes = static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
     std::string words;
-    for (std::size_t c = 0; c < classes.size() && c < kClassesNamed; ++c) {
+    for (const Named& n : named) {
         std::string groupList;
-        for (const std::string& group : classes[c].second)
+        for (const std::string& group : n.groups)
             groupList += (groupList.empty() ? "" : ", ") + group;
-        words += (words.empty() ? "" : "; ") + describe(t.activities[classes[c].first], groupList);
+        words += (words.empty() ? "" : "; ") + describe(t.activities[n.first], groupList);
     }
-    if (classes.size() > kClassesNamed)
-        words += "; y " + counted(classes.size() - kClassesNamed, "clase más", "clases más");
-    return words + " (" + counted(classes.size(), "clase", "clases") + ")";
+    if (classes > named.size())
+        words += "; y " + counted(classes - named.size(), "clase más", "clases más");
+    return words + " (" + counted(classes, "clase", "clases") + ")";
 }
 
 // The items in the order of their keys (below `keys`), each key's in their order.
@@ -153,7 +167,6 @@ private:
     void teachers()
     {
         m_t.load.assign(m_t.teachers.size(), Timetable::Load{});
-        std::unordered_set<std::string> seen;
         std::vector<Index> inSection;
         std::size_t a = 0;
         for (std::size_t section = 0; section < m_t.teachers.size(); ++section) {
@@ -162,7 +175,7 @@ private:
                 if (m_t.activities[a].slot != kNone)
                     inSection.push_back(static_cast<Index>(a));
             // A second section of one teacher carries the same rows: its clashes were told.
-            const bool again = !seen.insert(m_t.teachers[section].code).second;
+            const bool again = m_teacher[section] != section;
             sectionChecks(static_cast<Index>(section), inSection, again);
         }
     }
@@ -276,41 +289,42 @@ private:
                 }
             return false;
         }
-        struct Kind {
-            Index teacher, subject, group;
-            bool operator==(const Kind&) const = default;
-        };
-        struct KindHash {
-            std::size_t operator()(const Kind& k) const
-            {
-                return std::hash<std::uint64_t>()(pairKey(k.teacher, k.subject) ^ (std::uint64_t{k.group} << 17));
-            }
-        };
-        std::unordered_set<Kind, KindHash> distinct;
+        // Distinct kinds, then how many share each field or pair of fields with each, by sorted
+        // keys in scratch that serves every cell.
+        std::vector<std::array<Index, 3>>& kinds = m_kinds;
+        kinds.clear();
         for (const Index a : cell) {
             const Timetable::Activity& x = m_t.activities[a];
-            distinct.insert({m_teacher[x.teacher], x.subject, x.group});
+            kinds.push_back({m_teacher[x.teacher], x.subject, x.group});
         }
-        if (distinct.size() < 3)
-            return distinct.size() == 2 && [&] {
-                const Kind& a = *distinct.begin();
-                const Kind& b = *std::next(distinct.begin());
-                return a.teacher != b.teacher && a.subject != b.subject && a.group != b.group;
-            }();
-        std::unordered_map<std::uint64_t, std::size_t> teacher, subject, group, teacherSubject, teacherGroup, subjectGroup;
-        for (const Kind& k : distinct) {
-            ++teacher[k.teacher];
-            ++subject[k.subject];
-            ++group[k.group];
-            ++teacherSubject[pairKey(k.teacher, k.subject)];
-            ++teacherGroup[pairKey(k.teacher, k.group)];
-            ++subjectGroup[pairKey(k.subject, k.group)];
+        std::sort(kinds.begin(), kinds.end());
+        kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+        const auto keyOf = [](const std::array<Index, 3>& k, int which) -> std::uint64_t {
+            switch (which) {
+            case 0: return k[0];
+            case 1: return k[1];
+            case 2: return k[2];
+            case 3: return pairKey(k[0], k[1]);
+            case 4: return pairKey(k[0], k[2]);
+            default: return pairKey(k[1], k[2]);
+            }
+        };
+        std::array<std::vector<std::uint64_t>, 6>& sorted = m_fieldKeys;
+        for (int which = 0; which < 6; ++which) {
+            sorted[which].clear();
+            for (const auto& k : kinds)
+                sorted[which].push_back(keyOf(k, which));
+            std::sort(sorted[which].begin(), sorted[which].end());
         }
-        for (const Kind& k : distinct) {
-            const std::size_t sharing = teacher[k.teacher] + subject[k.subject] + group[k.group]
-                - teacherSubject[pairKey(k.teacher, k.subject)] - teacherGroup[pairKey(k.teacher, k.group)]
-                - subjectGroup[pairKey(k.subject, k.group)] + 1;
-            if (sharing < distinct.size())
+        const auto sharing = [&](const std::array<Index, 3>& k, int which) {
+            const auto [from, to] = std::equal_range(sorted[which].begin(), sorted[which].end(), keyOf(k, which));
+            return static_cast<std::size_t>(to - from);
+        };
+        for (const auto& k : kinds) {
+            // Those that share a field with k, k itself once among them.
+            const std::size_t alike = sharing(k, 0) + sharing(k, 1) + sharing(k, 2) - sharing(k, 3) - sharing(k, 4)
+                - sharing(k, 5) + 1;
+            if (alike < kinds.size())
                 return true;
         }
         return false;
@@ -336,6 +350,8 @@ private:
     // Scratch a section's check fills again and again.
     std::vector<Index> m_classes;
     std::vector<std::pair<Index, Index>> m_placesOfDay;
+    mutable std::vector<std::array<Index, 3>> m_kinds;
+    mutable std::array<std::vector<std::uint64_t>, 6> m_fieldKeys;
 };
 
 } // namespace
