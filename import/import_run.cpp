@@ -9,6 +9,7 @@
 #include "platform/windows_paths.h"
 #include "outcome/error.h"
 #include "xml/result_names.h"
+#include "xml/xml_support.h"
 
 #include <algorithm>
 #include <exception>
@@ -84,6 +85,7 @@ private:
             file = m_resultPath;
         if (!file)
             return;
+        xml::prepareParser(); // before the load on this thread and the read on the other both start
         const auto read = [file = *file] {
             Earlier earlier{file, std::nullopt, {}};
             try {

@@ -12,6 +12,11 @@
 
 namespace enlazio::xml {
 
+void prepareParser()
+{
+    xmlInitParser();
+}
+
 std::string displayPath(const std::filesystem::path& path)
 {
     const std::u8string text = path.u8string();

@@ -17,6 +17,10 @@ namespace enlazio::xml {
 // files), no external DTD, no XML_PARSE_HUGE: libxml2's own size and depth limits stay on.
 inline constexpr int kSafeParseOptions = XML_PARSE_NONET;
 
+// libxml2 set up once, on the calling thread: a run that parses on two threads at once calls
+// this before it starts the second, as libxml2's lazy first set-up is not safe to race.
+void prepareParser();
+
 // The path as the user reads it, in UTF-8.
 std::string displayPath(const std::filesystem::path& path);
 
